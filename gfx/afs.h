@@ -1,0 +1,18 @@
+// AFS: cels and pictures from loose files in the data directory or from the
+// container.
+#pragma once
+#include <string>
+
+#include "gfx/atv.h"
+
+extern std::string Afs_Cnt_Name;
+extern TColor Afs_Color;
+extern std::array<Byte, 16> Afs_Future;
+
+bool FileExists(const std::string& FileName);
+// Loads into the header Handle points to; allocates its pixel block.
+bool AFS_Load_Cel(const std::string& Name, TCel Handle);
+// Handle.Image = ScreenSegment: pixels into the visible screen; else a new block.
+bool AFS_Load_Pic(const std::string& Name, TPic& Handle);
+
+void AFS_Init();

@@ -1,0 +1,32 @@
+// AGS: the 320 x 200 x 256 mode, the palette, and the blitters. Everything is
+// drawn into the base screen V_Base_Screen: the visible screen or a
+// 64000-byte buffer of the same shape.
+#pragma once
+#include "gfx/atv.h"
+
+extern Byte* V_Base_Screen;  // buffer the sprite, tile and cel operations draw into
+extern Byte* PSchirm;        // the visible screen
+extern Word PSchmier;        // VMM handle of the scratch screen (allocated by Tak_Typs)
+extern Byte Ags_OldMode;
+extern bool Ags_Vga;
+
+bool AGS_Vga_On();
+bool AGS_Vga_Off();
+void AGS_Write_Dac(const TColor& Dac);
+void AGS_Read_Dac(TColor& Dac);
+
+// DelX x DelY sprite, rows back to back, colour 0 transparent.
+void VSchreibeSp(Word X, Word Y, const Byte* Source, Word DelX, Word DelY);
+// Opaque 16 x 16 tile, rows back to back.
+void VSchreibeBS16(Word XS, Word YS, const Byte* Tile);
+// Draws the cel only when it lies wholly on the screen.
+void AGS_Write_Cel(Longint X, Longint Y, TCel Cel);
+// dX x dY rectangle between two 320-byte-wide buffers, 16-bit words per row.
+void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY,
+                     const Byte* Quelle, Byte* Ziel);
+// Tile set converter: the base screen read back into cels.
+void VLeseSp(Word X, Word Y, Byte* Ziel, Word DelX, Word DelY);
+void AGS_Read_Cel(Word X, Word Y, TCel Cel);
+bool AGS_New_Cel(TCel& Cel, Word dX, Word dY);
+
+void Ags_Init();

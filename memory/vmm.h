@@ -1,0 +1,54 @@
+// VMM: numbered memory blocks on the heap, swapped to disk when the heap runs
+// short; Assign binds file names to the data directory VMM_Dir.
+#pragma once
+#include <array>
+#include <string>
+
+#include "platform/platform.h"
+
+using VMM_Handle = Word;
+
+constexpr Word MaxAnzahl = 512;
+constexpr Byte Beweglich = 1;
+constexpr Byte Starr = 2;
+constexpr Byte Memory = 1;
+constexpr Byte HDD = 2;
+constexpr Byte SCRL = 16;
+constexpr Byte NUML = 32;
+constexpr Byte CAPL = 64;
+constexpr Byte INS = 128;
+
+struct TVMM_Handle {
+    Word Number = 0;
+    Word Calls = 0;
+    Longint Size = 0;  // <= 0: free entry
+    Byte Art = 0;
+    Byte Ort = 0;
+    std::string Name;  // swap file name while on disk
+    Byte* Zeiger = nullptr;
+};
+// Entries 1..512 (index 0 unused).
+using TVMM_Table = std::array<TVMM_Handle, MaxAnzahl + 1>;
+using PVMM_Handle = TVMM_Handle*;
+
+extern TVMM_Table* VMM_Table;
+extern std::string VMM_Dir;
+extern void (*VMM_DiskOn)();
+extern void (*VMM_DiskOff)();
+
+// The path for Name inside VMM_Dir (DOS names: exact, then case-insensitive).
+std::string Assign(const std::string& Name);
+
+bool VMM_GetMem(VMM_Handle& H, Word Size);
+// Current address of block H (read back from disk if needed); nullptr for a
+// free entry. Valid only until the next VMM_GetMem or VMM_Pointer.
+Byte* VMM_Pointer(Word H);
+bool VMM_FreeMem(Word H);
+// Size in bytes of block H, 0 for a free entry (no use counted).
+Longint VMM_Size(Word H);
+
+void LedOn();
+void LedOff();
+
+// Start-up line, handle table, data directory choice. Re-initialises.
+void VMM_Init();

@@ -1,0 +1,221 @@
+// The machine: display, palette, raw key bytes, characters, mouse, timer kit,
+// speaker, clock, console and heap budget. Two backends: SDL2 and headless.
+// Nothing outside platform/ includes SDL.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- lifecycle
+
+struct Options {
+    bool headless = false;       // no window, no audio; screen in memory
+    std::string script;          // input script file ("" = none)
+    std::string script_text;     // input script given inline (tests)
+    int32_t heap = 16 * 1024 * 1024;  // heap budget in bytes
+    int scale = 3;               // window scale factor
+    bool fullscreen = false;
+};
+
+struct ProgramInfo {
+    const char* name;     // "tak_jr"
+    const char* version;  // "1.0"
+    const char* usage;    // program-specific usage text for --help (may be "")
+};
+
+using ProgramBody = int (*)(const std::vector<std::string>& args);
+
+// Parses the common options (--headless, --script FILE, --heap BYTES, --scale N,
+// --fullscreen, --help, --version), starts the backend, runs body with the
+// remaining arguments and ends the run: a quit request ends with 0, halt() with
+// its code, run_error() prints one German line to stderr and ends with its code.
+// On every way out the display goes back to text mode and the exit procedure
+// chain (ExitProc) runs. Returns the process exit code.
+int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);
+
+// Starts / stops the backend without run(): for tests and benchmarks.
+void init(const Options& options);
+void shutdown();
+
+// The run time's exit procedure chain: a module saves ExitProc, installs its
+// own, and its own puts the saved one back. run() calls ExitProc until it is null.
+using ExitProcedure = void (*)();
+extern ExitProcedure ExitProc;
+void run_exit_procedures();
+
+// Unwinding to run(). Thrown by halt(), run_error() and by input or timer
+// calls once a quit has been requested.
+struct Halt { int code; };
+struct RunError { int code; std::string file; };
+struct QuitRequest {};
+
+[[noreturn]] void halt(int code);
+// The run time's error stop: code is the DOS/run-time error number (2 file not
+// found, 3 path not found, 5 access denied, 100 disk read error, 101 disk write
+// error, 103 file not open, 203 heap overflow, ...).
+[[noreturn]] void run_error(int code, const std::string& file = "");
+// "Laufzeitfehler 101 (Schreibfehler auf Datenträger): datei.dat"
+std::string run_error_text(int code, const std::string& file);
+
+void request_quit();
+bool quit_requested();
+
+// ---------------------------------------------------------------- display
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+constexpr Byte kModeText = 0x03;
+constexpr Byte kModeGraphics = 0x13;
+
+// The visible screen (segment A000h): 64000 bytes, one palette index per pixel.
+Byte* screen();
+// Palette registers: count triples of 6-bit values (0..63) from register first.
+void set_palette(int first, int count, const Byte* rgb);
+void get_palette(int first, int count, Byte* rgb);
+// Video BIOS: current mode, mode switch (13h clears the screen to 0),
+// display combination code (8 = VGA with colour monitor).
+Byte video_mode();
+void set_video_mode(Byte mode);
+Byte display_combination();
+
+// Writes the visible screen with the current palette as a PNG. False on error.
+bool save_png(const std::string& path);
+bool save_png(const std::string& path, const Byte* pixels, int width, int height,
+              const Byte* palette6);
+
+// ---------------------------------------------------------------- keyboard
+
+// Interrupt 9: every raw scan code set 1 byte (make, break = make | 80h,
+// E0h prefixes, repeated make codes for held keys) is passed in order to the
+// installed handler. The initial vector is the BIOS handler, which needs nothing.
+using KeyByteHandler = void (*)(Byte scan_byte);
+KeyByteHandler key_vector();
+void set_key_vector(KeyByteHandler handler);
+void bios_key_handler(Byte scan_byte);
+
+// BIOS keyboard status byte (0040h:0017h) and the light refresh (int 16h, 01h).
+Byte& keyboard_status();
+void keyboard_lights_update();
+
+// The run time's character input: printable characters in code page 437,
+// Enter 13, Backspace 8, Tab 9, Escape 27; extended keys as 0 followed by the
+// set-1 code (72 up, 80 down, 75 left, 77 right, 71 home, 79 end, 73 page up,
+// 81 page down, 82 insert, 83 delete, 59..68 F1..F10).
+bool key_pressed();
+Byte read_key();        // blocks until a character is there
+std::string read_line();  // characters up to Enter (Backspace edits), echo-free
+
+// ---------------------------------------------------------------- mouse
+
+// Interrupt 33h. The position is in 320 x 200 screen pixels, moved by relative
+// motion; buttons: 1 left, 2 right, 4 middle.
+bool mouse_driver_present();  // vector set and not a bare IRET
+bool mouse_reset();           // function 0: true when a driver answered
+void mouse_read(Integer& x, Integer& y, Integer& buttons);  // function 3
+void mouse_set(Integer x, Integer y);                       // function 4
+
+// ---------------------------------------------------------------- timer kit
+
+void timer_start();  // StartWorx
+void timer_stop();   // CloseWorx
+void timer_set(Integer ms);  // SetRealTime: arms a countdown of ms
+void timer_reset();          // ResetRealTime: restarts the armed countdown
+// TimerDone: true once the countdown has run out. When not yet run out it
+// waits (sleeping, never spinning) until the deadline, so a polling loop
+// ends at the deadline without burning the CPU.
+bool timer_done();
+
+// ---------------------------------------------------------------- speaker, delay
+
+void sound(Word hz);
+void nosound();
+void delay(Word ms);
+
+// ---------------------------------------------------------------- clock
+
+struct DateTime {
+    Word year, month, day, day_of_week;  // day_of_week 0 = Sunday
+    Word hour, minute, second, hundredths;
+};
+DateTime now();
+// Headless: the fixed clock (default 1995-06-15 12:00:00.00, a Thursday).
+void set_clock(const DateTime& t);
+// Milliseconds since start on the platform's clock (virtual when headless).
+uint64_t ticks_ms();
+
+// The run time's random numbers (RandSeed: the 32-bit seed).
+extern uint32_t RandSeed;
+void randomize();  // seed from the time of day
+Word random(Word range);  // 0 .. range-1 (0 for range 0)
+double random_real();     // [0, 1)
+
+// ---------------------------------------------------------------- console
+
+enum ConsoleColor : Byte { Black = 0, Blue = 1, LightGray = 7, Yellow = 14 };
+void console_clear();
+void console_colors(Byte foreground, Byte background);
+void console_write(const std::string& cp437_text);
+void console_writeln(const std::string& cp437_text = "");
+// "[", free heap right-aligned in 6 characters, "] " and text, end of line.
+void console_startup_line(const std::string& text);
+
+// ---------------------------------------------------------------- heap budget
+
+int32_t mem_avail();  // free bytes of the heap
+int32_t max_avail();  // largest free block
+// Counts an allocation against the budget; false when it does not fit.
+bool heap_take(size_t bytes);
+void heap_give(size_t bytes);
+
+// ---------------------------------------------------------------- files
+
+// Strings from outside (level files, typed names) are plain names: no path
+// separator, no "..", not absolute.
+bool is_plain_name(const std::string& name);
+// A DOS name: looked up exactly, then case-insensitively in its directory.
+// Returns the existing path, or path unchanged when nothing matches.
+std::string resolve_path(const std::string& path);
+// Directory search: names (without directory) in the pattern's directory that
+// match its last component with ? and *, case-insensitively; sorted.
+std::vector<std::string> find_files(const std::string& pattern);
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+// A binary file; closes itself. Paths go through resolve_path when opened.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+    bool open_read(const std::string& path);
+    bool create(const std::string& path);       // truncates an existing file
+    bool open_append(const std::string& path);  // creates a missing file
+    size_t read(void* buffer, size_t bytes);     // bytes actually read
+    size_t write(const void* buffer, size_t bytes);  // bytes actually written
+    bool seek(int64_t position);
+    int64_t size();
+    bool close();  // false when buffered data could not be written
+    bool is_open() const { return handle_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+};
+bool erase_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+bool make_directory(const std::string& path);
+bool directory_exists(const std::string& path);
+
+// ---------------------------------------------------------------- test support
+
+// Headless: append script lines to the timeline (same syntax as --script).
+void script_append(const std::string& text);
+// Headless: the timeline has delivered everything (a quit is then pending).
+bool script_finished();
+
+}  // namespace platform
