@@ -12,6 +12,12 @@ struct FatEntry {
 };
 constexpr size_t FatEntrySize = 25;
 
+// Little-endian fields of the file records.
+inline Word LeWord(const Byte* p) { return Word(p[0] | p[1] << 8); }
+inline Longint LeLongint(const Byte* p) {
+    return Longint(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
 extern std::string Cnt_Name;
 extern Longint Cnt_Plus;
 extern Longint Cnt_Pos;

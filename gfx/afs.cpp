@@ -1,0 +1,130 @@
+#include "gfx/afs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "gfx/cnt.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+std::string Afs_Cnt_Name;
+TColor Afs_Color{};
+std::array<Byte, 16> Afs_Future{};
+
+namespace {
+
+constexpr size_t kFutureSize = 16;
+constexpr size_t kColorSize = 768;
+
+// One asset file: the member of the container when it holds the name,
+// otherwise the loose file in the data directory.
+class AssetFile {
+public:
+    explicit AssetFile(const std::string& name)
+        : name_(name), in_container_(!Afs_Cnt_Name.empty() && Cnt_FileExists(name)) {}
+    ~AssetFile() {
+        if (open_ && in_container_) Cnt_Close();
+    }
+
+    bool exists() const { return in_container_ ? Cnt_FileExists(name_) : FileExists(name_); }
+    bool open() {
+        open_ = in_container_ ? Cnt_Open(name_) : loose_.open_read(Assign(name_));
+        return open_;
+    }
+    bool read(void* buffer, Word bytes) {
+        return in_container_ ? Cnt_BlockRead(buffer, bytes) : loose_.read(buffer, bytes) == bytes;
+    }
+
+private:
+    std::string name_;
+    bool in_container_;
+    bool open_ = false;
+    platform::File loose_;  // closes itself
+};
+
+// The first 16 bytes of a cel or picture file: Magic to SizeHi.
+template <typename Header>
+void ParseHeader(const Byte* b, Header& h) {
+    h.Magic = LeWord(b);
+    h.dX = LeWord(b + 2);
+    h.dY = LeWord(b + 4);
+    h.pX = LeWord(b + 6);
+    h.pY = LeWord(b + 8);
+    h.aBits = b[10];
+    h.cType = b[11];
+    h.SizeLo = LeWord(b + 12);
+    h.SizeHi = LeWord(b + 14);
+}
+
+void ParseColor(const Byte* b, TColor& color) {
+    for (size_t c = 0; c < color.size(); ++c)
+        for (size_t k = 0; k < 3; ++k) color[c][k] = b[c * 3 + k];
+}
+
+template <typename Header>
+Word HeaderPixelCount(const Header& h) {
+    return PixelCount(h.SizeLo, h.SizeHi);
+}
+
+// Fewer pixel bytes than dX x dY: never drawn, reported as a failed load.
+template <typename Header>
+bool HoldsAllPixels(const Header& h) {
+    return int64_t{HeaderPixelCount(h)} >= int64_t{h.dX} * h.dY;
+}
+
+// Reads the header's pixel count into a new block whose handle goes to Image.
+template <typename Header>
+bool ReadPixelBlock(AssetFile& file, Header& h) {
+    const Word count = HeaderPixelCount(h);
+    if (count == 0 || !VMM_GetMem(h.Image, count)) return false;
+    Byte* pixels = VMM_Pointer(h.Image);
+    return pixels && file.read(pixels, count);
+}
+
+// At most one screen's worth of pixels goes into the visible screen.
+bool ReadPixelsToScreen(AssetFile& file, const TPic& h) {
+    const Word count = HeaderPixelCount(h);
+    const Word fitting = Word(std::min<int>(count, platform::kScreenBytes));
+    return file.read(platform::screen(), fitting) && fitting == count;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& FileName) {
+    if (FileName.empty()) return false;
+    platform::File file;
+    return file.open_read(Assign(FileName));
+}
+
+bool AFS_Load_Cel(const std::string& Name, TCel Handle) {
+    AssetFile file(Name);
+    if (!file.exists() || !file.open()) return false;
+    Byte header[CelFileHeaderSize];
+    Byte future_and_color[kFutureSize + kColorSize];
+    if (!file.read(header, sizeof header)) return false;
+    ParseHeader(header, *Handle);
+    if (!file.read(future_and_color, sizeof future_and_color)) return false;
+    std::copy_n(future_and_color, kFutureSize, Afs_Future.begin());
+    ParseColor(future_and_color + kFutureSize, Afs_Color);
+    return ReadPixelBlock(file, *Handle) && HoldsAllPixels(*Handle) && Handle->Magic == Cel_Magic;
+}
+
+bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
+    AssetFile file(Name);
+    if (!file.exists() || !file.open()) return false;
+    Byte header[PicFileHeaderSize];
+    if (!file.read(header, sizeof header)) return false;
+    ParseHeader(header, Handle);
+    std::copy_n(header + CelFileHeaderSize, kFutureSize, Handle.Future.begin());
+    ParseColor(header + CelFileHeaderSize + kFutureSize, Handle.Color);
+    const bool read = Handle.Image == ScreenSegment ? ReadPixelsToScreen(file, Handle)
+                                                    : ReadPixelBlock(file, Handle);
+    return read && HoldsAllPixels(Handle) && Handle.Magic == Pic_Magic;
+}
+
+void AFS_Init() {
+    platform::console_startup_line("AFS Version 1.03");
+    Afs_Cnt_Name.clear();
+    Afs_Color = TColor{};
+    Afs_Future = {};
+}

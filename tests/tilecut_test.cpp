@@ -1,0 +1,88 @@
+// The tile set converter run as a program, headless, in a temporary directory.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/image_files.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixel (x, y) of picture number `seed`.
+Byte picture_pixel(int seed, size_t x, size_t y) { return Byte(seed * 31 + x * 7 + y * 13); }
+
+void write_picture(const std::string& path, int seed) {
+    std::vector<Byte> pixels(320 * 200);
+    for (size_t y = 0; y < 200; ++y)
+        for (size_t x = 0; x < 320; ++x) pixels[y * 320 + x] = picture_pixel(seed, x, y);
+    test::write_file(path, test::image_file(320, 200, pixels, Pic_Magic));
+}
+
+// Runs tilecut headless with the arguments; its output goes to out.txt.
+int run_tilecut(const std::string& args) {
+    const std::string command =
+        std::string("\"") + LUMA_BUILD_DIR + "/tilecut\" --headless " + args + " >out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string output() {
+    std::ifstream in("out.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Tile n is the square at ((n mod 20) * 16, (n div 20) * 16), rows top first.
+void expect_tile_set(const std::string& path, int seed) {
+    const std::vector<Byte> dat = test::read_file(path);
+    ASSERT_EQ(dat.size(), 61440u) << path;
+    EXPECT_EQ(dat[16], picture_pixel(seed, 0, 1));
+    EXPECT_EQ(dat[256], picture_pixel(seed, 16, 0));
+    for (size_t i = 0; i < dat.size(); ++i) {
+        const size_t n = i / 256, k = i % 256;
+        ASSERT_EQ(dat[i], picture_pixel(seed, n % 20 * 16 + k % 16, n / 20 * 16 + k / 16))
+            << path << " byte " << i;
+    }
+}
+
+TEST(Tilecut, CutsEveryMatchingPictureIntoATileSet) {
+    test::TempDir tmp;
+    fs::create_directory("sub");
+    write_picture("a.pic", 1);
+    write_picture("b.pic", 2);
+    write_picture("LEVEL1.PIC", 3);
+    write_picture("sub/c.Pic", 4);
+    write_picture("ab", 5);
+    ASSERT_EQ(run_tilecut("'*.pic' 'sub/*.PIC' ab"), 0) << output();
+    expect_tile_set("a.dat", 1);
+    expect_tile_set("b.dat", 2);
+    expect_tile_set("LEVEL1.dat", 3);
+    expect_tile_set("sub/c.dat", 4);
+    expect_tile_set("ab.dat", 5);
+    EXPECT_NE(output().find("] AFS Version 1.03"), std::string::npos);
+}
+
+TEST(Tilecut, WithoutArgumentsPrintsTheUsageLine) {
+    test::TempDir tmp;
+    write_picture("a.pic", 1);
+    EXPECT_EQ(run_tilecut(""), 0);
+    EXPECT_NE(output().find("TILECUT Name (Joker sind erlaubt)\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists("a.dat"));
+}
+
+TEST(Tilecut, OutputThatCannotBeWrittenIsARunTimeError) {
+    test::TempDir tmp;
+    write_picture("a.pic", 1);
+    fs::create_directory("a.dat");
+    EXPECT_NE(run_tilecut("a.pic"), 0);
+    EXPECT_NE(output().find("a.dat"), std::string::npos) << output();
+    EXPECT_FALSE(fs::exists("a.dat.tmp"));
+    EXPECT_TRUE(fs::is_directory("a.dat"));
+}
+
+}  // namespace
