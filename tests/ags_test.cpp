@@ -60,7 +60,9 @@ TEST_F(AgsTest, WriteCelDrawsOnlyWhenWhollyOnScreen) {
         fill_screen(0);
         AGS_Write_Cel(c.x, c.y, cel);
         EXPECT_EQ(count_screen(42), c.drawn ? 256u : 0u) << c.x << "," << c.y;
-        if (c.drawn) EXPECT_EQ(at(c.x + 15, c.y + 15), 42);
+        if (c.drawn) {
+            EXPECT_EQ(at(c.x + 15, c.y + 15), 42);
+        }
     }
     EXPECT_TRUE(guard_intact());
     free_cel(cel);
