@@ -33,12 +33,33 @@ void Plat_List_Done();  // the editor's: releases the pictures
 void Pattern_List_Done();
 void Ebenen_List_Done();
 
-// Releases a cel: its pixel block, then its header. Nothing for nil.
+// An entity's cel picture from the plain name Name (no path): a new header
+// with its pixel block, or nil when the name is not plain or the picture is
+// missing or unreadable.
+TCel LoadEntityPic(const std::string& Name);
+// Releases a cel: its pixel block, then its header; Cel becomes nil. Nothing for nil.
 void FreeCel(TCel& Cel);
 
 // The game's variants: platforms without pictures; the level without the hero.
 void Game_Plat_List_Done();
 void Game_Kill_Level();
+// The editor's: the level (platform pictures included), the hero with its
+// picture (Held := nil), Level_Da and Level_Geaendert cleared.
+void Kill_Level();
+// The level's lists and header, platform pictures included; the hero, Level_Da
+// and Level_Geaendert stay.
+void Kill_Level_Without_Hero();
 
-// Cell (c, r) of a layer's map: tile number, 0 outside the map.
+// A "..._Done" leaves its anchors nil, and a list whose anchors are nil is
+// already done. The layers' cell maps are sized from Level, which must still
+// exist when Ebenen_List_Done runs.
+
+// A level of dX x dY cells can be held: 1 to 32767 cells.
+bool LevelSizeValid(Word dX, Word dY);
+// Size in bytes of a layer's cell map: 2 x Level.dX x Level.dY (at most
+// 65534 for a valid size).
+Longint CellMapBytes();
+// Cell (c, r) of a layer's map: tile number (low byte), 0 outside the map.
 Byte CellTile(const TEbene& Ebene, Longint c, Longint r);
+// Sets the tile number (low byte) of cell (c, r); outside the map nothing happens.
+void SetCellTile(TEbene& Ebene, Longint c, Longint r, Byte Tile);

@@ -1,6 +1,7 @@
 // Tak_Typs: the records of a level, the shared constants, the chunk
 // identifiers and the log book.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "gfx/atv.h"
@@ -133,6 +134,16 @@ struct THeld {
     std::string EditName;
 };
 
+// File size of each record type.
+template <class T> constexpr Word RecordSize = 0;
+template <> inline constexpr Word RecordSize<TLevel> = TLevelSize;
+template <> inline constexpr Word RecordSize<TPGrafik> = TPGrafikSize;
+template <> inline constexpr Word RecordSize<TEbene> = TEbeneSize;
+template <> inline constexpr Word RecordSize<TSign> = TSignSize;
+template <> inline constexpr Word RecordSize<TPlat> = TPlatSize;
+template <> inline constexpr Word RecordSize<TWesen> = TWesenSize;
+template <> inline constexpr Word RecordSize<THeld> = THeldSize;
+
 using PLevel = TLevel*;
 using PPGrafik = TPGrafik*;
 using PEbene = TEbene*;
@@ -141,15 +152,20 @@ using PPlat = TPlat*;
 using PWesen = TWesen*;
 using PHeld = THeld*;
 
-// Chunk identifiers, set by Tak_Typs_Init.
+// Chunk identifiers of the level file (1 to 6), set again by Tak_Typs_Init.
 extern Word CPatternChunk, CEbenenChunk, CSignChunk, CPlatChunk, CHeldChunk, CWesenChunk;
 
-// Appends "Mem " + free heap (10 wide) + ": " + Was to "logbuch.dat".
+// Appends "Mem " + free heap (10 wide) + ": " + Was and CR LF to "logbuch.dat"
+// in VMM_Dir, opened and closed per line. A line that cannot be written is
+// skipped.
 void Log(const std::string& Was);
-// The log line for Was with the given free heap bytes.
+// The log line for Was with the given free heap bytes (without line end).
 std::string LogLine(int32_t FreeHeap, const std::string& Was);
 
-// Records from the heap (counted with their file sizes) and their release.
+// Records from the heap, zeroed, counted against the heap budget with their
+// file sizes (a full heap is run-time error 203), and their release (nil is
+// left alone; Record becomes nil). For TLevel, TPGrafik, TEbene, TSign,
+// TPlat, TWesen and THeld.
 template <class T> T* NewRecord();
 template <class T> void DisposeRecord(T*& Record);
 

@@ -1,0 +1,486 @@
+#include "level/level_file.h"
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "gfx/cnt.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t TextFieldSize = 256;
+constexpr size_t MaxTextLength = 255;
+constexpr size_t LinkSize = 4;
+constexpr size_t IdentifierSize = 2;
+
+// ---------------------------------------------------------------- record layouts
+
+// Takes the fields of a record from its file bytes, one after another.
+class FieldReader {
+public:
+    explicit FieldReader(const Byte* Bytes) : at_(Bytes) {}
+    void Number(Word& Value) {
+        Value = LeWord(at_);
+        at_ += 2;
+    }
+    void Number(Integer& Value) {
+        Word raw = 0;
+        Number(raw);
+        Value = Integer(raw);
+    }
+    void Flag(bool& Value) { Value = *at_++ != 0; }
+    void Text(std::string& Value) {
+        Value.assign(reinterpret_cast<const char*>(at_ + 1), at_[0]);
+        at_ += TextFieldSize;
+    }
+    void Link() { at_ += LinkSize; }
+
+private:
+    const Byte* at_;
+};
+
+// Puts the fields of a record into its file bytes; meaningless bytes are 0.
+class FieldWriter {
+public:
+    explicit FieldWriter(Byte* Bytes) : at_(Bytes) {}
+    void Number(Word Value) {
+        at_[0] = Byte(Value);
+        at_[1] = Byte(Value >> 8);
+        at_ += 2;
+    }
+    void Number(Integer Value) { Number(Word(Value)); }
+    void Flag(bool Value) { *at_++ = Value ? 1 : 0; }
+    void Text(const std::string& Value) {
+        const size_t length = std::min(Value.size(), MaxTextLength);
+        at_[0] = Byte(length);
+        std::copy_n(Value.data(), length, at_ + 1);
+        std::fill(at_ + 1 + length, at_ + TextFieldSize, Byte{0});
+        at_ += TextFieldSize;
+    }
+    void Link() { at_ = std::fill_n(at_, LinkSize, Byte{0}); }
+
+private:
+    Byte* at_;
+};
+
+template <class R, class T>
+concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
+
+template <class F, RecordOf<TLevel> R> void Layout(F& f, R& r) {
+    f.Text(r.Name);
+    f.Text(r.Ersteller);
+    f.Text(r.Datum);
+    f.Text(r.Kommentar);
+    f.Number(r.dX);
+    f.Number(r.dY);
+}
+
+template <class F, RecordOf<TPGrafik> R> void Layout(F& f, R& r) {
+    f.Link();  // Grafik
+    f.Text(r.Name);
+    f.Link();  // Next
+}
+
+template <class F, RecordOf<TEbene> R> void Layout(F& f, R& r) {
+    f.Link();  // Pattern
+    f.Text(r.PatternName);
+    f.Text(r.EbenenName);
+    f.Link();  // Daten
+    f.Number(r.Flags);
+    f.Number(r.Prioritaet);
+    f.Number(r.GranX);
+    f.Number(r.GranY);
+    f.Link();  // Next
+}
+
+template <class F, RecordOf<TSign> R> void Layout(F& f, R& r) {
+    f.Number(r.pX);
+    f.Number(r.pY);
+    f.Number(r.Art);
+    f.Number(r.Flags);
+    f.Link();  // Next
+    f.Link();  // EditPic
+    f.Text(r.EditName);
+}
+
+// The single byte AnAus leaves the later words at odd offsets.
+template <class F, RecordOf<TPlat> R> void Layout(F& f, R& r) {
+    f.Number(r.SchalterX);
+    f.Number(r.SchalterY);
+    f.Number(r.maxX);
+    f.Number(r.maxY);
+    f.Number(r.minX);
+    f.Number(r.minY);
+    f.Number(r.pX);
+    f.Number(r.pY);
+    f.Number(r.Art);
+    f.Number(r.Flags);
+    f.Flag(r.AnAus);
+    f.Number(r.Counter);
+    f.Link();  // Next
+    f.Link();  // SchalterPic
+    f.Link();  // EditPic
+    f.Text(r.SchalterName);
+    f.Text(r.EditName);
+}
+
+template <class F, RecordOf<THeld> R> void Layout(F& f, R& r) {
+    f.Number(r.Leben);
+    f.Number(r.Energie);
+    f.Number(r.Punkte1);
+    f.Number(r.Punkte2);
+    f.Number(r.Punkte3);
+    f.Number(r.R);
+    f.Number(r.vX);
+    f.Number(r.vY);
+    f.Number(r.pX);
+    f.Number(r.pY);
+    f.Number(r.Waffe);
+    f.Number(r.Flags);
+    f.Number(r.Counter);
+    f.Link();  // EditPic
+    f.Text(r.EditName);
+}
+
+template <class F, RecordOf<TWesen> R> void Layout(F& f, R& r) {
+    f.Number(r.Leben);
+    f.Number(r.R);
+    f.Number(r.vX);
+    f.Number(r.vY);
+    f.Number(r.pX);
+    f.Number(r.pY);
+    f.Number(r.Art);
+    f.Number(r.Flags);
+    f.Number(r.Counter);
+    f.Link();  // Next
+    f.Link();  // EditPic
+    f.Text(r.EditName);
+}
+
+template <class R> void Decode(const Byte* Bytes, R& Record) {
+    FieldReader fields(Bytes);
+    Layout(fields, Record);
+}
+
+template <class R> void Encode(const R& Record, Byte* Bytes) {
+    FieldWriter fields(Bytes);
+    Layout(fields, Record);
+}
+
+// ---------------------------------------------------------------- reading
+
+std::string Damaged(const std::string& Name, const std::string& What) {
+    return "Level " + Name + " ist beschaedigt: " + What;
+}
+
+const char* ChunkName(Word Identifier) {
+    if (Identifier == CPatternChunk) return "Pattern";
+    if (Identifier == CEbenenChunk) return "Ebenen";
+    if (Identifier == CSignChunk) return "Schild";
+    if (Identifier == CPlatChunk) return "Plattform";
+    if (Identifier == CHeldChunk) return "Helden";
+    return "Wesen";
+}
+
+class LevelFileWalk {
+public:
+    LevelFileWalk(const std::string& Name, LevelFileVisitor& Visitor) : name_(Name), visitor_(Visitor) {}
+
+    LevelReadResult Run() {
+        if (!file_.open_read(Assign(name_))) return Refused("Level " + name_ + " laesst sich nicht oeffnen.");
+        TLevel kopf;
+        if (!ReadRecord(kopf)) return Refused(Damaged(name_, "Datei endet im Kopf."));
+        visitor_.OnHeader(kopf);
+        if (!LevelSizeValid(kopf.dX, kopf.dY))
+            return Refused(Damaged(name_, "Groesse " + std::to_string(kopf.dX) + " x " +
+                                              std::to_string(kopf.dY) + " ist unzulaessig."));
+        map_bytes_ = Word(2 * kopf.dX * kopf.dY);
+        return ReadChunks();
+    }
+
+private:
+    LevelReadResult ReadChunks() {
+        for (;;) {
+            const Longint offset = position_;
+            Byte identifier_bytes[IdentifierSize];
+            const size_t got = Read(identifier_bytes, IdentifierSize);
+            if (got == 0) return LevelReadResult{true, ""};
+            if (got != IdentifierSize) return Refused(Damaged(name_, "Datei endet mitten in einer Blockkennung."));
+            const Word identifier = LeWord(identifier_bytes);
+            visitor_.OnChunk(offset, identifier);
+            if (!IsChunk(identifier)) {
+                visitor_.OnUnknown(identifier);
+                continue;
+            }
+            if (!ReadPayload(identifier))
+                return Refused(Damaged(name_, std::string("Datei endet mitten im ") + ChunkName(identifier) + "-Block."));
+        }
+    }
+
+    static bool IsChunk(Word Identifier) {
+        for (Word id : {CPatternChunk, CEbenenChunk, CSignChunk, CPlatChunk, CHeldChunk, CWesenChunk})
+            if (Identifier == id) return true;
+        return false;
+    }
+
+    bool ReadPayload(Word Identifier) {
+        if (Identifier == CPatternChunk) return ReadPattern();
+        if (Identifier == CEbenenChunk) return ReadEbene();
+        if (Identifier == CSignChunk) return ReadEntity(&LevelFileVisitor::OnSign);
+        if (Identifier == CPlatChunk) return ReadEntity(&LevelFileVisitor::OnPlat);
+        if (Identifier == CHeldChunk) return ReadEntity(&LevelFileVisitor::OnHeld);
+        return ReadEntity(&LevelFileVisitor::OnWesen);
+    }
+
+    bool ReadPattern() {
+        TPGrafik record;
+        return ReadRecord(record) && ReadExactly(visitor_.OnPattern(record), PatternBytes);
+    }
+
+    bool ReadEbene() {
+        TEbene record;
+        return ReadRecord(record) && ReadExactly(visitor_.OnEbene(record, map_bytes_), map_bytes_);
+    }
+
+    template <class R> bool ReadEntity(void (LevelFileVisitor::*Deliver)(const R&)) {
+        R record;
+        if (!ReadRecord(record)) return false;
+        (visitor_.*Deliver)(record);
+        return true;
+    }
+
+    template <class R> bool ReadRecord(R& Record) {
+        Byte bytes[RecordSize<R>];
+        if (!ReadExactly(bytes, sizeof bytes)) return false;
+        Decode(bytes, Record);
+        return true;
+    }
+
+    bool ReadExactly(Byte* Target, size_t Bytes) { return Read(Target, Bytes) == Bytes; }
+
+    size_t Read(Byte* Target, size_t Bytes) {
+        const size_t got = file_.read(Target, Bytes);
+        position_ += Longint(got);
+        return got;
+    }
+
+    static LevelReadResult Refused(const std::string& Message) { return LevelReadResult{false, Message}; }
+
+    const std::string& name_;
+    LevelFileVisitor& visitor_;
+    platform::File file_;
+    Longint position_ = 0;
+    Word map_bytes_ = 0;
+};
+
+// Builds the open level from the chunks. The hero waits until the whole file
+// has been read, so that a refused file leaves the hero record as it was.
+class LevelBuilder : public LevelFileVisitor {
+public:
+    explicit LevelBuilder(bool ForEditor) : for_editor_(ForEditor) {}
+
+    void OnHeader(const TLevel& Kopf) override { *Level = Kopf; }
+    void OnChunk(Longint, Word) override {}
+    void OnUnknown(Word) override {}
+
+    Byte* OnPattern(const TPGrafik& Record) override {
+        PPGrafik pattern = NewRecord<TPGrafik>();
+        *pattern = Record;
+        void* block = nullptr;
+        GetMem(block, PatternBytes);
+        pattern->Grafik = static_cast<Byte*>(block);
+        Pattern_List_Insert(pattern);
+        return pattern->Grafik;
+    }
+
+    Byte* OnEbene(const TEbene& Record, Word MapBytes) override {
+        PEbene ebene = NewRecord<TEbene>();
+        *ebene = Record;
+        void* block = nullptr;
+        GetMem(block, MapBytes);
+        ebene->Daten = static_cast<Byte*>(block);
+        Ebenen_List_Insert(ebene);
+        return ebene->Daten;
+    }
+
+    void OnSign(const TSign& Record) override {
+        PSign sign = NewRecord<TSign>();
+        *sign = Record;
+        sign->EditPic = LoadEntityPic(sign->EditName);
+        Sign_List_Insert(sign);
+    }
+
+    void OnPlat(const TPlat& Record) override {
+        PPlat plat = NewRecord<TPlat>();
+        *plat = Record;
+        if (for_editor_) {
+            plat->EditPic = LoadEntityPic(plat->EditName);
+            plat->SchalterPic = LoadEntityPic(plat->SchalterName);
+        }
+        Plat_List_Insert(plat);
+    }
+
+    void OnWesen(const TWesen& Record) override {
+        PWesen wesen = NewRecord<TWesen>();
+        *wesen = Record;
+        wesen->EditPic = LoadEntityPic(wesen->EditName);
+        Wesen_List_Insert(wesen);
+    }
+
+    void OnHeld(const THeld& Record) override {
+        hero_ = Record;
+        hero_read_ = true;
+    }
+
+    // The last hero chunk into the hero record, which keeps its picture in
+    // the game; the editor loads the picture named in the file.
+    void CommitHero() {
+        if (!hero_read_) return;
+        if (Held == nullptr) Held = NewRecord<THeld>();
+        TCel picture = Held->EditPic;
+        *Held = hero_;
+        Held->EditPic = picture;
+        if (!for_editor_) return;
+        FreeCel(Held->EditPic);
+        Held->EditPic = LoadEntityPic(Held->EditName);
+    }
+
+private:
+    bool for_editor_;
+    THeld hero_;
+    bool hero_read_ = false;
+};
+
+// Each layer refers to the last tile set of its PatternName.
+void LinkLayersToPatterns() {
+    for (PEbene ebene = Ebenen_List_Anfang->Next; ebene != Ebenen_List_Ende; ebene = ebene->Next)
+        for (PPGrafik pattern = Pattern_List_Anfang->Next; pattern != Pattern_List_Ende; pattern = pattern->Next)
+            if (pattern->Name == ebene->PatternName) ebene->Pattern = pattern;
+}
+
+LevelReadResult ReadLevel(const std::string& Name, bool ForEditor) {
+    Level = NewRecord<TLevel>();
+    Ebenen_List_Init();
+    Pattern_List_Init();
+    Sign_List_Init();
+    Plat_List_Init();
+    Wesen_List_Init();
+    if (ForEditor) {
+        Level_Da = true;
+        Level_Geaendert = false;
+    }
+    LevelBuilder builder(ForEditor);
+    const LevelReadResult result = Walk_Level_File(Name, builder);
+    if (!result.ok) {
+        Kill_Level_Without_Hero();
+        if (ForEditor) Level_Da = false;
+        return result;
+    }
+    LinkLayersToPatterns();
+    builder.CommitHero();
+    return result;
+}
+
+// ---------------------------------------------------------------- writing
+
+class LevelFileWriter {
+public:
+    explicit LevelFileWriter(const std::string& Path) : created_(file_.create(Path)) {}
+
+    bool Created() const { return created_; }
+
+    template <class R> void Chunk(Word Identifier, const R& Record) {
+        Byte bytes[IdentifierSize + RecordSize<R>];
+        FieldWriter(bytes).Number(Identifier);
+        Encode(Record, bytes + IdentifierSize);
+        Put(bytes, sizeof bytes);
+    }
+
+    void Header(const TLevel& Kopf) {
+        Byte bytes[TLevelSize];
+        Encode(Kopf, bytes);
+        Put(bytes, sizeof bytes);
+    }
+
+    // A block that is missing is written as zeros.
+    void Block(const Byte* Bytes, size_t Count) {
+        if (Bytes != nullptr) return Put(Bytes, Count);
+        const std::vector<Byte> zeros(Count, 0);
+        Put(zeros.data(), Count);
+    }
+
+    // True when every byte was written and the file closed cleanly.
+    bool Finish() { return file_.close() && complete_; }
+
+private:
+    void Put(const Byte* Bytes, size_t Count) {
+        if (complete_) complete_ = file_.write(Bytes, Count) == Count;
+    }
+
+    platform::File file_;
+    bool created_;
+    bool complete_ = true;
+};
+
+template <class T, class Action> void ForEachEntity(T* Anfang, T* Ende, Action Act) {
+    if (Anfang == nullptr) return;
+    for (T* node = Anfang->Next; node != Ende; node = node->Next) Act(*node);
+}
+
+void WriteChunks(LevelFileWriter& Out) {
+    const Word map_bytes = Word(CellMapBytes());
+    Out.Header(*Level);
+    ForEachEntity(Pattern_List_Anfang, Pattern_List_Ende, [&](const TPGrafik& p) {
+        Out.Chunk(CPatternChunk, p);
+        Out.Block(p.Grafik, PatternBytes);
+    });
+    ForEachEntity(Ebenen_List_Anfang, Ebenen_List_Ende, [&](const TEbene& e) {
+        Out.Chunk(CEbenenChunk, e);
+        Out.Block(e.Daten, map_bytes);
+    });
+    ForEachEntity(Sign_List_Anfang, Sign_List_Ende, [&](const TSign& s) { Out.Chunk(CSignChunk, s); });
+    ForEachEntity(Plat_List_Anfang, Plat_List_Ende, [&](const TPlat& p) { Out.Chunk(CPlatChunk, p); });
+    ForEachEntity(Wesen_List_Anfang, Wesen_List_Ende, [&](const TWesen& w) { Out.Chunk(CWesenChunk, w); });
+    if (Held != nullptr) Out.Chunk(CHeldChunk, *Held);
+}
+
+LevelWriteResult NotSaved(const std::string& Name, const std::string& Why) {
+    return LevelWriteResult{false, "Level " + Name + " nicht gespeichert: " + Why};
+}
+
+}  // namespace
+
+LevelReadResult Walk_Level_File(const std::string& Name, LevelFileVisitor& Visitor) {
+    return LevelFileWalk(Name, Visitor).Run();
+}
+
+LevelReadResult Load(const std::string& Name) { return ReadLevel(Name, false); }
+
+LevelReadResult Read_Level_For_Editor(const std::string& Name) { return ReadLevel(Name, true); }
+
+LevelWriteResult Write_Level(const std::string& Name) {
+    if (Level == nullptr) return NotSaved(Name, "kein Level offen.");
+    const std::string target = Assign(Name);
+    const std::string temporary = target + ".tmp";
+    bool written = false;
+    {
+        LevelFileWriter out(temporary);
+        if (!out.Created()) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
+        WriteChunks(out);
+        written = out.Finish();
+    }
+    if (!written) {
+        platform::erase_file(temporary);
+        return NotSaved(Name, "Schreibfehler (Datentraeger voll?).");
+    }
+    if (!platform::rename_file(temporary, target)) {
+        platform::erase_file(temporary);
+        return NotSaved(Name, "Datei laesst sich nicht ersetzen.");
+    }
+    Level_Geaendert = false;
+    return LevelWriteResult{true, ""};
+}

@@ -1,0 +1,162 @@
+#include "level/level_lists.h"
+
+#include <cstdint>
+
+#include "gfx/afs.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+PLevel Level = nullptr;
+PHeld Held = nullptr;
+PPGrafik Pattern_List_Anfang = nullptr, Pattern_List_Ende = nullptr;
+PEbene Ebenen_List_Anfang = nullptr, Ebenen_List_Ende = nullptr;
+PSign Sign_List_Anfang = nullptr, Sign_List_Ende = nullptr;
+PPlat Plat_List_Anfang = nullptr, Plat_List_Ende = nullptr;
+PWesen Wesen_List_Anfang = nullptr, Wesen_List_Ende = nullptr;
+bool Level_Da = false, Level_Geaendert = false;
+
+namespace {
+
+template <class T> void ListInit(T*& Anfang, T*& Ende) {
+    Anfang = NewRecord<T>();
+    Ende = NewRecord<T>();
+    Anfang->Next = Ende;
+    Ende->Next = Ende;
+}
+
+template <class T> void ListInsert(T* Anfang, T* Ende, T* Was) {
+    T* last = Anfang;
+    while (last->Next != Ende) last = last->Next;
+    Was->Next = Ende;
+    last->Next = Was;
+}
+
+// Unlinks and frees the Nr-th entity (1-based) with what it owns.
+template <class T, class Release> void ListKill(T* Anfang, Integer Nr, Release ReleaseParts) {
+    T* before = nullptr;
+    T* victim = Anfang;
+    for (Integer i = 0; i < Nr; ++i) {
+        before = victim;
+        victim = victim->Next;
+    }
+    before->Next = victim->Next;
+    ReleaseParts(*victim);
+    DisposeRecord(victim);
+}
+
+template <class T, class Release> void ListDone(T*& Anfang, T*& Ende, Release ReleaseParts) {
+    if (Anfang == nullptr) return;
+    T* node = Anfang->Next;
+    while (node != Ende) {
+        T* done = node;
+        node = node->Next;
+        ReleaseParts(*done);
+        DisposeRecord(done);
+    }
+    DisposeRecord(Anfang);
+    DisposeRecord(Ende);
+}
+
+template <class T> void ReleaseEditPic(T& Entity) { FreeCel(Entity.EditPic); }
+
+void ReleasePlatPictures(TPlat& Plat) {
+    FreeCel(Plat.SchalterPic);
+    FreeCel(Plat.EditPic);
+}
+
+void ReleaseNothing(TPlat&) {}
+
+void ReleaseTiles(TPGrafik& Pattern) {
+    void* block = Pattern.Grafik;
+    FreeMem(block, PatternBytes);
+    Pattern.Grafik = nullptr;
+}
+
+void ReleaseCellMap(TEbene& Ebene) {
+    void* block = Ebene.Daten;
+    FreeMem(block, Word(CellMapBytes()));
+    Ebene.Daten = nullptr;
+}
+
+void KillLevel(void (*PlatDone)()) {
+    Ebenen_List_Done();
+    Pattern_List_Done();
+    Sign_List_Done();
+    PlatDone();
+    Wesen_List_Done();
+    DisposeRecord(Level);
+}
+
+bool InsideMap(Longint c, Longint r) {
+    return Level != nullptr && c >= 0 && r >= 0 && c < Level->dX && r < Level->dY;
+}
+
+int64_t TileByteOffset(Longint c, Longint r) { return 2 * (int64_t(r) * Level->dX + c); }
+
+}  // namespace
+
+void Sign_List_Init() { ListInit(Sign_List_Anfang, Sign_List_Ende); }
+void Wesen_List_Init() { ListInit(Wesen_List_Anfang, Wesen_List_Ende); }
+void Plat_List_Init() { ListInit(Plat_List_Anfang, Plat_List_Ende); }
+void Pattern_List_Init() { ListInit(Pattern_List_Anfang, Pattern_List_Ende); }
+void Ebenen_List_Init() { ListInit(Ebenen_List_Anfang, Ebenen_List_Ende); }
+
+void Sign_List_Insert(PSign Was) { ListInsert(Sign_List_Anfang, Sign_List_Ende, Was); }
+void Wesen_List_Insert(PWesen Was) { ListInsert(Wesen_List_Anfang, Wesen_List_Ende, Was); }
+void Plat_List_Insert(PPlat Was) { ListInsert(Plat_List_Anfang, Plat_List_Ende, Was); }
+void Pattern_List_Insert(PPGrafik Was) { ListInsert(Pattern_List_Anfang, Pattern_List_Ende, Was); }
+void Ebenen_List_Insert(PEbene Was) { ListInsert(Ebenen_List_Anfang, Ebenen_List_Ende, Was); }
+
+void Sign_List_Kill(Integer Nr) { ListKill(Sign_List_Anfang, Nr, ReleaseEditPic<TSign>); }
+void Wesen_List_Kill(Integer Nr) { ListKill(Wesen_List_Anfang, Nr, ReleaseEditPic<TWesen>); }
+void Plat_List_Kill(Integer Nr) { ListKill(Plat_List_Anfang, Nr, ReleasePlatPictures); }
+
+void Sign_List_Done() { ListDone(Sign_List_Anfang, Sign_List_Ende, ReleaseEditPic<TSign>); }
+void Wesen_List_Done() { ListDone(Wesen_List_Anfang, Wesen_List_Ende, ReleaseEditPic<TWesen>); }
+void Plat_List_Done() { ListDone(Plat_List_Anfang, Plat_List_Ende, ReleasePlatPictures); }
+void Pattern_List_Done() { ListDone(Pattern_List_Anfang, Pattern_List_Ende, ReleaseTiles); }
+void Ebenen_List_Done() { ListDone(Ebenen_List_Anfang, Ebenen_List_Ende, ReleaseCellMap); }
+
+TCel LoadEntityPic(const std::string& Name) {
+    if (!platform::is_plain_name(Name)) return nullptr;
+    TCel cel = NewCelHeader();
+    if (!AFS_Load_Cel(Name, cel)) FreeCel(cel);
+    return cel;
+}
+
+void FreeCel(TCel& Cel) {
+    if (Cel == nullptr) return;
+    VMM_FreeMem(Cel->Image);
+    DisposeCelHeader(Cel);
+}
+
+void Game_Plat_List_Done() { ListDone(Plat_List_Anfang, Plat_List_Ende, ReleaseNothing); }
+
+void Game_Kill_Level() { KillLevel(Game_Plat_List_Done); }
+
+void Kill_Level_Without_Hero() { KillLevel(Plat_List_Done); }
+
+void Kill_Level() {
+    Kill_Level_Without_Hero();
+    if (Held != nullptr) FreeCel(Held->EditPic);
+    DisposeRecord(Held);
+    Level_Da = false;
+    Level_Geaendert = false;
+}
+
+bool LevelSizeValid(Word dX, Word dY) {
+    const int64_t cells = int64_t(dX) * dY;
+    return cells >= 1 && cells <= MaxLevelCells;
+}
+
+Longint CellMapBytes() { return Level == nullptr ? 0 : Longint(2 * int64_t(Level->dX) * Level->dY); }
+
+Byte CellTile(const TEbene& Ebene, Longint c, Longint r) {
+    if (Ebene.Daten == nullptr || !InsideMap(c, r)) return 0;
+    return Ebene.Daten[TileByteOffset(c, r)];
+}
+
+void SetCellTile(TEbene& Ebene, Longint c, Longint r, Byte Tile) {
+    if (Ebene.Daten == nullptr || !InsideMap(c, r)) return;
+    Ebene.Daten[TileByteOffset(c, r)] = Tile;
+}
