@@ -20,6 +20,8 @@ struct Options {
     int32_t heap = 16 * 1024 * 1024;  // heap budget in bytes
     int scale = 3;               // window scale factor
     bool fullscreen = false;
+    bool mouse = true;           // a mouse driver is installed
+    std::string title = "luma";  // window title
 };
 
 struct ProgramInfo {
@@ -59,7 +61,7 @@ struct QuitRequest {};
 // found, 3 path not found, 5 access denied, 100 disk read error, 101 disk write
 // error, 103 file not open, 203 heap overflow, ...).
 [[noreturn]] void run_error(int code, const std::string& file = "");
-// "Laufzeitfehler 101 (Schreibfehler auf Datenträger): datei.dat"
+// "Laufzeitfehler 2: Datei nicht gefunden (level.lvl)" (UTF-8, for stderr).
 std::string run_error_text(int code, const std::string& file);
 
 void request_quit();
@@ -206,6 +208,9 @@ public:
 private:
     void* handle_ = nullptr;
 };
+// The DOS error code of the last failed file operation (2 file not found,
+// 3 path not found, 5 access denied, 100 read error, 101 write error, ...).
+int dos_error_code();
 bool erase_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 bool make_directory(const std::string& path);

@@ -1,0 +1,203 @@
+// DOS files on a POSIX file system: case-insensitive names, wildcards.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+int last_error = 0;
+
+// errno to the DOS code the run time reports.
+void note_error(int dos_default) {
+    switch (errno) {
+        case ENOENT: last_error = 2; break;
+        case ENOTDIR: last_error = 3; break;
+        case EMFILE:
+        case ENFILE: last_error = 4; break;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EEXIST: last_error = 5; break;
+        case EBADF: last_error = 6; break;
+        case EROFS: last_error = 150; break;
+        default: last_error = dos_default;
+    }
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool less_ignoring_case(const std::string& a, const std::string& b) {
+    const auto cmp = [](char x, char y) { return lower(x) < lower(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), cmp)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), cmp)) return false;
+    return a < b;
+}
+
+// Names in directory dir ("" = current) that satisfy keep, sorted.
+template <typename Keep>
+std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (keep(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), less_ignoring_case);
+    return names;
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
+
+}  // namespace
+
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+std::string resolve_path(const std::string& path) {
+    std::error_code ec;
+    const fs::path p(path);
+    if (path.empty() || fs::exists(fs::symlink_status(p, ec)) || !p.has_filename()) return path;
+    const std::string name = p.filename().string();
+    const std::string dir = p.has_parent_path() ? resolve_path(p.parent_path().string()) : "";
+    const auto matches = directory_names(dir, [&](const std::string& n) { return equal_ignoring_case(n, name); });
+    return join(dir, matches.empty() ? name : matches.front());
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+    size_t p = 0, n = 0;
+    size_t star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> find_files(const std::string& pattern) {
+    const fs::path p(pattern);
+    const std::string dir = p.has_parent_path() ? resolve_path(p.parent_path().string()) : "";
+    const std::string mask = p.filename().string();
+    return directory_names(dir, [&](const std::string& n) { return wildcard_match(mask, n); });
+}
+
+int dos_error_code() { return last_error; }
+
+File::~File() { close(); }
+
+bool File::open_read(const std::string& path) {
+    close();
+    handle_ = std::fopen(resolve_path(path).c_str(), "rb");
+    if (!handle_) note_error(2);
+    return is_open();
+}
+
+bool File::create(const std::string& path) {
+    close();
+    handle_ = std::fopen(resolve_path(path).c_str(), "wb");
+    if (!handle_) note_error(5);
+    return is_open();
+}
+
+bool File::open_append(const std::string& path) {
+    close();
+    handle_ = std::fopen(resolve_path(path).c_str(), "ab");
+    if (!handle_) note_error(5);
+    return is_open();
+}
+
+size_t File::read(void* buffer, size_t bytes) {
+    if (!handle_) {
+        last_error = 103;
+        return 0;
+    }
+    const size_t got = std::fread(buffer, 1, bytes, stream(handle_));
+    if (got < bytes) last_error = 100;
+    return got;
+}
+
+size_t File::write(const void* buffer, size_t bytes) {
+    if (!handle_) {
+        last_error = 103;
+        return 0;
+    }
+    const size_t put = std::fwrite(buffer, 1, bytes, stream(handle_));
+    if (put < bytes) note_error(101);
+    return put;
+}
+
+bool File::seek(int64_t position) {
+    if (!handle_ || position < 0 || fseeko(stream(handle_), off_t(position), SEEK_SET) != 0) {
+        last_error = handle_ ? 100 : 103;
+        return false;
+    }
+    return true;
+}
+
+int64_t File::size() {
+    struct stat st{};
+    if (!handle_ || std::fflush(stream(handle_)) != 0 || fstat(fileno(stream(handle_)), &st) != 0) return -1;
+    return int64_t(st.st_size);
+}
+
+bool File::close() {
+    if (!handle_) return true;
+    const bool ok = std::fclose(stream(handle_)) == 0;
+    handle_ = nullptr;
+    if (!ok) note_error(101);
+    return ok;
+}
+
+bool erase_file(const std::string& path) {
+    if (std::remove(resolve_path(path).c_str()) == 0) return true;
+    note_error(2);
+    return false;
+}
+
+bool rename_file(const std::string& from, const std::string& to) {
+    if (std::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0) return true;
+    note_error(5);
+    return false;
+}
+
+bool make_directory(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    note_error(5);
+    return false;
+}
+
+bool directory_exists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(resolve_path(path), ec);
+}
+
+}  // namespace platform

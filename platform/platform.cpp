@@ -1,0 +1,369 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <stdexcept>
+#include <sys/time.h>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+ExitProcedure ExitProc = nullptr;
+uint32_t RandSeed = 0;
+
+namespace {
+
+constexpr DateTime kDefaultClock{1995, 6, 15, 4, 12, 0, 0, 0};
+constexpr Byte kDisplayVgaColour = 8;
+
+struct Machine {
+    Options options;
+    std::unique_ptr<detail::Backend> backend;
+    std::array<Byte, kScreenBytes> screen{};
+    std::array<Byte, 768> palette{};
+    Byte mode = kModeText;
+    KeyByteHandler key_vector = bios_key_handler;
+    Byte keyboard_status = 0;
+    std::deque<Byte> chars;
+    bool quit = false;
+    Integer mouse_x = 0;
+    Integer mouse_y = 0;
+    Integer mouse_buttons = 0;
+    Integer timer_period = 0;
+    uint64_t timer_deadline = 0;
+    DateTime clock = kDefaultClock;
+    int32_t heap_used = 0;
+};
+
+Machine& machine() {
+    static Machine m;
+    return m;
+}
+
+detail::Backend& backend() {
+    Machine& m = machine();
+    if (!m.backend) m.backend = detail::make_headless(m.options);
+    return *m.backend;
+}
+
+void check_quit() {
+    if (machine().quit) throw QuitRequest{};
+}
+
+// Every input and timer call first takes what is due.
+void take_input() {
+    backend().pump();
+    check_quit();
+}
+
+// Every wait for input or time: once the script is through, a wait means quit.
+void begin_wait() {
+    if (backend().script_finished()) request_quit();
+    check_quit();
+}
+
+// The palette the video BIOS loads with mode 13h.
+void load_default_palette(std::array<Byte, 768>& pal) {
+    static constexpr Byte kEga[16][3] = {
+        {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42},
+        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21},
+        {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static constexpr Byte kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    // Nine rings of 24 hues: three intensities, three saturations each.
+    static constexpr Byte kLevels[9][5] = {
+        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    static constexpr int kRamp[24] = {4, 4, 4, 4, 4, 3, 2, 1, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
+    pal.fill(0);
+    for (int i = 0; i < 16; ++i) {
+        std::copy_n(kEga[i], 3, &pal[i * 3]);
+        std::fill_n(&pal[(16 + i) * 3], 3, kGrey[i]);
+    }
+    for (int ring = 0; ring < 9; ++ring) {
+        for (int hue = 0; hue < 24; ++hue) {
+            Byte* rgb = &pal[(32 + ring * 24 + hue) * 3];
+            rgb[0] = kLevels[ring][kRamp[(hue + 16) % 24]];
+            rgb[1] = kLevels[ring][kRamp[(hue + 8) % 24]];
+            rgb[2] = kLevels[ring][kRamp[hue]];
+        }
+    }
+}
+
+Integer clamp_to(int value, int limit) { return static_cast<Integer>(std::clamp(value, 0, limit - 1)); }
+
+DateTime local_time() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm tm{};
+    localtime_r(&tv.tv_sec, &tm);
+    return {Word(tm.tm_year + 1900), Word(tm.tm_mon + 1), Word(tm.tm_mday), Word(tm.tm_wday),
+            Word(tm.tm_hour), Word(tm.tm_min), Word(tm.tm_sec), Word(tv.tv_usec / 10000)};
+}
+
+void advance_seed() { RandSeed = RandSeed * 134775813u + 1u; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void init(const Options& options) {
+    shutdown();
+    Machine& m = machine();
+    m = Machine{};
+    m.options = options;
+    ExitProc = nullptr;
+    RandSeed = 0;
+    const bool scripted = !options.script.empty() || !options.script_text.empty();
+    if (!options.headless && !scripted) {
+        m.backend = detail::make_sdl(options);
+        if (!m.backend) std::fputs("Keine Anzeige gefunden: es geht ohne Fenster weiter.\n", stderr);
+    }
+    if (!m.backend) m.backend = detail::make_headless(options);
+}
+
+void shutdown() {
+    Machine& m = machine();
+    if (m.backend && m.mode != kModeText) m.backend->mode_changed(kModeText);
+    m.mode = kModeText;
+    m.backend.reset();
+}
+
+void run_exit_procedures() {
+    while (ExitProc != nullptr) {
+        const ExitProcedure procedure = ExitProc;
+        ExitProc = nullptr;
+        procedure();
+    }
+}
+
+void request_quit() { machine().quit = true; }
+bool quit_requested() { return machine().quit; }
+
+void halt(int code) { throw Halt{code}; }
+void run_error(int code, const std::string& file) { throw RunError{code, file}; }
+
+// ---------------------------------------------------------------- display
+
+Byte* screen() { return machine().screen.data(); }
+
+void set_palette(int first, int count, const Byte* rgb) {
+    const int from = std::clamp(first, 0, 256);
+    const int to = std::clamp(first + count, from, 256);
+    for (int i = from * 3; i < to * 3; ++i) machine().palette[i] = rgb[i - first * 3] & 63;
+}
+
+void get_palette(int first, int count, Byte* rgb) {
+    const int from = std::clamp(first, 0, 256);
+    const int to = std::clamp(first + count, from, 256);
+    std::copy(machine().palette.begin() + from * 3, machine().palette.begin() + to * 3,
+              rgb + (from - first) * 3);
+}
+
+Byte video_mode() { return machine().mode; }
+
+void set_video_mode(Byte mode) {
+    Machine& m = machine();
+    m.mode = mode;
+    if (mode == kModeGraphics) {
+        m.screen.fill(0);
+        load_default_palette(m.palette);
+    }
+    backend().mode_changed(mode);
+}
+
+Byte display_combination() { return kDisplayVgaColour; }
+
+bool save_png(const std::string& path) {
+    return save_png(path, machine().screen.data(), kScreenWidth, kScreenHeight,
+                    machine().palette.data());
+}
+
+// ---------------------------------------------------------------- keyboard
+
+KeyByteHandler key_vector() { return machine().key_vector; }
+void set_key_vector(KeyByteHandler handler) { machine().key_vector = handler; }
+void bios_key_handler(Byte) {}
+
+Byte& keyboard_status() { return machine().keyboard_status; }
+void keyboard_lights_update() {}
+
+bool key_pressed() {
+    take_input();
+    Machine& m = machine();
+    if (!m.chars.empty()) return true;
+    begin_wait();
+    backend().present(false);
+    backend().poll_idle();
+    check_quit();
+    return !m.chars.empty();
+}
+
+Byte read_key() {
+    take_input();
+    Machine& m = machine();
+    while (m.chars.empty()) {
+        begin_wait();
+        backend().capture_mouse(false);
+        backend().present(true);
+        if (!backend().wait_for_input()) request_quit();
+        check_quit();
+    }
+    const Byte c = m.chars.front();
+    m.chars.pop_front();
+    return c;
+}
+
+std::string read_line() {
+    std::string line;
+    for (Byte c = read_key(); c != '\r'; c = read_key()) {
+        if (c == '\b') {
+            if (!line.empty()) line.pop_back();
+        } else if (c == 0) {
+            read_key();  // the code of an extended key
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- mouse
+
+bool mouse_driver_present() { return machine().options.mouse; }
+
+bool mouse_reset() {
+    if (!mouse_driver_present()) return false;
+    mouse_set(kScreenWidth / 2, kScreenHeight / 2);
+    return true;
+}
+
+void mouse_read(Integer& x, Integer& y, Integer& buttons) {
+    take_input();
+    backend().capture_mouse(true);
+    backend().present(false);
+    const Machine& m = machine();
+    x = m.mouse_x;
+    y = m.mouse_y;
+    buttons = m.mouse_buttons;
+}
+
+void mouse_set(Integer x, Integer y) {
+    machine().mouse_x = clamp_to(x, kScreenWidth);
+    machine().mouse_y = clamp_to(y, kScreenHeight);
+}
+
+// ---------------------------------------------------------------- timer kit
+
+void timer_start() { machine().timer_deadline = 0; }
+void timer_stop() { machine().timer_deadline = 0; }
+
+void timer_set(Integer ms) {
+    machine().timer_period = std::max<Integer>(ms, 0);
+    timer_reset();
+}
+
+void timer_reset() {
+    take_input();
+    machine().timer_deadline = backend().ticks() + uint64_t(machine().timer_period);
+}
+
+bool timer_done() {
+    take_input();
+    begin_wait();
+    const uint64_t deadline = machine().timer_deadline;
+    const bool waiting = backend().ticks() < deadline;
+    backend().present(waiting);
+    if (waiting) {
+        backend().wait_until(deadline);
+        check_quit();
+    }
+    return backend().ticks() >= deadline;
+}
+
+// ---------------------------------------------------------------- speaker, delay
+
+void sound(Word hz) { backend().tone(hz); }
+void nosound() { backend().tone(0); }
+
+void delay(Word ms) {
+    take_input();
+    begin_wait();
+    backend().present(true);
+    backend().wait_until(backend().ticks() + ms);
+    check_quit();
+}
+
+// ---------------------------------------------------------------- clock
+
+DateTime now() { return backend().headless() ? machine().clock : local_time(); }
+void set_clock(const DateTime& t) { machine().clock = t; }
+uint64_t ticks_ms() { return backend().ticks(); }
+
+void randomize() {
+    const DateTime t = now();
+    RandSeed = (uint32_t(t.hour << 8 | t.minute) << 16) | uint32_t(t.second << 8 | t.hundredths);
+}
+
+Word random(Word range) {
+    advance_seed();
+    return static_cast<Word>((uint64_t(RandSeed) * range) >> 32);
+}
+
+double random_real() {
+    advance_seed();
+    return RandSeed / 4294967296.0;
+}
+
+// ---------------------------------------------------------------- heap budget
+
+int32_t mem_avail() { return std::max(machine().options.heap - machine().heap_used, 0); }
+int32_t max_avail() { return mem_avail(); }
+
+bool heap_take(size_t bytes) {
+    if (bytes > size_t(mem_avail())) return false;
+    machine().heap_used += int32_t(bytes);
+    return true;
+}
+
+void heap_give(size_t bytes) {
+    Machine& m = machine();
+    m.heap_used -= int32_t(std::min(bytes, size_t(m.heap_used)));
+}
+
+// ---------------------------------------------------------------- test support
+
+void script_append(const std::string& text) { backend().script_append(text); }
+bool script_finished() { return backend().script_finished(); }
+
+// ---------------------------------------------------------------- backend input
+
+namespace detail {
+
+void deliver_key_bytes(const std::string& bytes) {
+    for (const char b : bytes) {
+        if (const KeyByteHandler handler = machine().key_vector) handler(static_cast<Byte>(b));
+    }
+}
+
+void deliver_chars(const std::string& cp437) {
+    machine().chars.insert(machine().chars.end(), cp437.begin(), cp437.end());
+}
+
+void deliver_mouse_motion(int dx, int dy) {
+    Machine& m = machine();
+    m.mouse_x = clamp_to(m.mouse_x + dx, kScreenWidth);
+    m.mouse_y = clamp_to(m.mouse_y + dy, kScreenHeight);
+}
+
+void deliver_mouse_buttons(int bits) { machine().mouse_buttons = static_cast<Integer>(bits); }
+
+const Byte* palette() { return machine().palette.data(); }
+
+}  // namespace detail
+}  // namespace platform

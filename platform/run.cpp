@@ -1,0 +1,181 @@
+// A program's run: common options, start, the ways out, exit procedures.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kCommonOptions =
+    "Gemeinsame Optionen (vor den eigenen Argumenten):\n"
+    "  --headless       ohne Fenster und Ton; der Bildschirm liegt im Speicher\n"
+    "  --script DATEI   Eingaben aus DATEI (key, press, release, type, mouse,\n"
+    "                   button, wait, shot, quit); schaltet --headless ein\n"
+    "  --heap BYTES     Größe des Heaps\n"
+    "  --scale N        Fenster N-fach vergrößert (Vorgabe 3)\n"
+    "  --fullscreen     Vollbild (F11 schaltet um, F12 macht ein Bildschirmfoto)\n"
+    "  --help           diese Hilfe\n"
+    "  --version        Name und Version\n";
+
+const char* error_meaning(int code) {
+    switch (code) {
+        case 2: return "Datei nicht gefunden";
+        case 3: return "Pfad nicht gefunden";
+        case 4: return "Zu viele offene Dateien";
+        case 5: return "Zugriff verweigert";
+        case 6: return "Ungültiges Datei-Handle";
+        case 12: return "Ungültiger Dateizugriffscode";
+        case 15: return "Ungültige Laufwerksnummer";
+        case 16: return "Aktuelles Verzeichnis kann nicht entfernt werden";
+        case 17: return "Umbenennen über Laufwerke hinweg nicht möglich";
+        case 18: return "Keine weiteren Dateien";
+        case 100: return "Lesefehler auf Datenträger";
+        case 101: return "Schreibfehler auf Datenträger";
+        case 102: return "Datei nicht zugeordnet";
+        case 103: return "Datei nicht geöffnet";
+        case 104: return "Datei nicht zum Lesen geöffnet";
+        case 105: return "Datei nicht zum Schreiben geöffnet";
+        case 106: return "Ungültiges numerisches Format";
+        case 150: return "Datenträger schreibgeschützt";
+        case 151: return "Unbekannte Einheit";
+        case 152: return "Laufwerk nicht bereit";
+        case 153: return "Unbekannter Befehl";
+        case 154: return "CRC-Fehler in den Daten";
+        case 155: return "Ungültige Länge der Laufwerksanforderung";
+        case 156: return "Positionierfehler auf Datenträger";
+        case 157: return "Unbekannter Datenträgertyp";
+        case 158: return "Sektor nicht gefunden";
+        case 159: return "Drucker ohne Papier";
+        case 160: return "Fehler beim Schreiben auf ein Gerät";
+        case 161: return "Fehler beim Lesen von einem Gerät";
+        case 162: return "Hardwarefehler";
+        case 200: return "Division durch Null";
+        case 201: return "Bereichsüberschreitung";
+        case 202: return "Stapelüberlauf";
+        case 203: return "Heap-Überlauf";
+        case 204: return "Ungültige Zeigeroperation";
+        case 205: return "Gleitkommaüberlauf";
+        case 206: return "Gleitkommaunterlauf";
+        case 207: return "Ungültige Gleitkommaoperation";
+        default: return "Unbekannter Fehler";
+    }
+}
+
+std::optional<long> number(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0') return std::nullopt;
+    return value;
+}
+
+struct Parsed {
+    Options options;
+    std::vector<std::string> args;
+    std::optional<int> exit_code;  // set when the run ends here
+};
+
+// Takes the common options in front of the program's own arguments.
+Parsed parse(int argc, char** argv, const ProgramInfo& info) {
+    Parsed p;
+    int i = 1;
+    const auto value = [&](const char* option) -> const char* {
+        if (i + 1 < argc) return argv[++i];
+        std::fprintf(stderr, "%s: %s braucht einen Wert\n", info.name, option);
+        p.exit_code = kUsageError;
+        return nullptr;
+    };
+    const auto count = [&](const char* option, long low, long high) -> std::optional<long> {
+        const char* text = value(option);
+        if (!text) return std::nullopt;
+        const std::optional<long> n = number(text);
+        if (n && *n >= low && *n <= high) return n;
+        std::fprintf(stderr, "%s: ungültiger Wert für %s: %s\n", info.name, option, text);
+        p.exit_code = kUsageError;
+        return std::nullopt;
+    };
+    for (; i < argc && !p.exit_code; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            p.options.headless = true;
+        } else if (arg == "--fullscreen") {
+            p.options.fullscreen = true;
+        } else if (arg == "--script") {
+            if (const char* file = value("--script")) p.options.script = file;
+        } else if (arg == "--heap") {
+            if (const auto n = count("--heap", 0, INT32_MAX)) p.options.heap = int32_t(*n);
+        } else if (arg == "--scale") {
+            if (const auto n = count("--scale", 1, 16)) p.options.scale = int(*n);
+        } else if (arg == "--help") {
+            std::printf("%s%s%s", info.usage, *info.usage ? "\n" : "", kCommonOptions);
+            p.exit_code = 0;
+        } else if (arg == "--version") {
+            std::printf("%s %s\n", info.name, info.version);
+            p.exit_code = 0;
+        } else {
+            if (arg == "--") ++i;
+            break;
+        }
+    }
+    for (; i < argc; ++i) p.args.emplace_back(argv[i]);
+    return p;
+}
+
+// Runs the exit procedure chain; a halt inside it sets the exit code.
+int exit_chain(int code) {
+    while (ExitProc != nullptr) {
+        try {
+            run_exit_procedures();
+        } catch (const Halt& h) {
+            code = h.code;
+        } catch (const RunError& e) {
+            std::fprintf(stderr, "%s\n", run_error_text(e.code, e.file).c_str());
+            code = e.code;
+        } catch (const QuitRequest&) {
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+std::string run_error_text(int code, const std::string& file) {
+    std::string text = "Laufzeitfehler " + std::to_string(code) + ": " + error_meaning(code);
+    if (!file.empty()) text += " (" + file + ")";
+    return text;
+}
+
+int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
+    Parsed p = parse(argc, argv, info);
+    if (p.exit_code) return *p.exit_code;
+    try {
+        init(p.options);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+        return kUsageError;
+    }
+    int code = 0;
+    std::optional<RunError> error;
+    try {
+        code = body(p.args);
+    } catch (const QuitRequest&) {
+        code = 0;
+    } catch (const Halt& h) {
+        code = h.code;
+    } catch (const RunError& e) {
+        error = e;
+        code = e.code;
+    }
+    if (video_mode() != kModeText) set_video_mode(kModeText);
+    if (error) std::fprintf(stderr, "%s\n", run_error_text(error->code, error->file).c_str());
+    code = exit_chain(code);
+    std::fflush(stdout);
+    shutdown();
+    return code;
+}
+
+}  // namespace platform

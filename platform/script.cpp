@@ -1,0 +1,122 @@
+#include "platform/script.h"
+
+#include <SDL2/SDL_keyboard.h>
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+std::string trim(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+int button_bits(const std::string& name) {
+    if (name == "none") return 0;
+    if (name == "left") return 1;
+    if (name == "right") return 2;
+    if (name == "both") return 3;
+    return -1;
+}
+
+}  // namespace
+
+void Script::append(const std::string& text) {
+    active_ = true;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        ++line_number_;
+        parse(line);
+    }
+}
+
+void Script::parse(const std::string& raw) {
+    const std::string line = trim(raw);
+    const std::string verb = line.substr(0, line.find(' '));
+    const std::string rest = verb.size() < line.size() ? line.substr(verb.size() + 1) : "";
+    if (verb == "type") {
+        lines_.push_back({end_, Verb::Type, SDL_SCANCODE_UNKNOWN, 0, 0, utf8_to_cp437(rest)});
+        return;
+    }
+    const auto fail = [&](const std::string& why) {
+        throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why +
+                                    ": " + line);
+    };
+    const std::string arg = trim(rest.substr(0, rest.find('#')));
+    if (verb.empty() || verb[0] == '#') return;
+    if (verb == "key" || verb == "press" || verb == "release") {
+        const SDL_Scancode key = SDL_GetScancodeFromName(arg.c_str());
+        if (key == SDL_SCANCODE_UNKNOWN) fail("unbekannte Taste");
+        const Verb v = verb == "key" ? Verb::Key : verb == "press" ? Verb::Press : Verb::Release;
+        lines_.push_back({end_, v, key, 0, 0, ""});
+    } else if (verb == "mouse") {
+        int dx = 0, dy = 0;
+        char extra = 0;
+        if (std::sscanf(arg.c_str(), "%d %d %c", &dx, &dy, &extra) != 2) fail("erwartet: mouse DX DY");
+        lines_.push_back({end_, Verb::Mouse, SDL_SCANCODE_UNKNOWN, dx, dy, ""});
+    } else if (verb == "button") {
+        const int bits = button_bits(arg);
+        if (bits < 0) fail("erwartet: button left|right|both|none");
+        lines_.push_back({end_, Verb::Button, SDL_SCANCODE_UNKNOWN, bits, 0, ""});
+    } else if (verb == "wait") {
+        unsigned long ms = 0;
+        char extra = 0;
+        if (std::sscanf(arg.c_str(), "%lu %c", &ms, &extra) != 1) fail("erwartet: wait MS");
+        end_ += ms;
+    } else if (verb == "shot") {
+        if (arg.empty()) fail("erwartet: shot DATEI.png");
+        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, arg});
+    } else if (verb == "quit") {
+        lines_.push_back({end_, Verb::Quit, SDL_SCANCODE_UNKNOWN, 0, 0, ""});
+    } else {
+        fail("unbekannter Befehl");
+    }
+}
+
+std::optional<uint64_t> Script::next_moment() const {
+    if (next_ == lines_.size()) return std::nullopt;
+    return lines_[next_].at;
+}
+
+void Script::deliver_until(uint64_t until, uint64_t& clock) {
+    while (next_ < lines_.size() && lines_[next_].at <= until) {
+        const Line& line = lines_[next_++];
+        clock = std::max(clock, line.at);
+        perform(line);
+    }
+}
+
+void Script::press(SDL_Scancode key) {
+    if (key == SDL_SCANCODE_LSHIFT || key == SDL_SCANCODE_RSHIFT) keys_.shift = true;
+    detail::deliver_key_bytes(make_bytes(key));
+    detail::deliver_chars(key_chars(key, keys_, true));
+}
+
+void Script::perform(const Line& line) {
+    switch (line.verb) {
+        case Verb::Key:
+            press(line.key);
+            [[fallthrough]];
+        case Verb::Release:
+            if (line.key == SDL_SCANCODE_LSHIFT || line.key == SDL_SCANCODE_RSHIFT) keys_.shift = false;
+            detail::deliver_key_bytes(break_bytes(line.key));
+            break;
+        case Verb::Press: press(line.key); break;
+        case Verb::Type: detail::deliver_chars(line.text); break;
+        case Verb::Mouse: detail::deliver_mouse_motion(line.x, line.y); break;
+        case Verb::Button: detail::deliver_mouse_buttons(line.x); break;
+        case Verb::Shot:
+            if (!save_png(line.text)) std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", line.text.c_str());
+            break;
+        case Verb::Quit: request_quit(); break;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// The input script: a timeline of input lines on a virtual clock.
+#pragma once
+#include <SDL2/SDL_scancode.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/keymap.h"
+
+namespace platform {
+
+class Script {
+public:
+    // Appends lines to the timeline, after its last wait. Throws
+    // std::invalid_argument naming the line that cannot be read.
+    void append(const std::string& text);
+    // A timeline was given (possibly empty).
+    bool active() const { return active_; }
+    // Every line has been delivered.
+    bool finished() const { return active_ && next_ == lines_.size(); }
+    // The moment of the next line not yet delivered.
+    std::optional<uint64_t> next_moment() const;
+    // Delivers, in order, every line due at or before until; clock follows
+    // each line's moment.
+    void deliver_until(uint64_t until, uint64_t& clock);
+
+private:
+    enum class Verb { Key, Press, Release, Type, Mouse, Button, Shot, Quit };
+    struct Line {
+        uint64_t at;
+        Verb verb;
+        SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+        int x = 0, y = 0;
+        std::string text;
+    };
+    void parse(const std::string& line);
+    void perform(const Line& line);
+    void press(SDL_Scancode key);
+
+    std::vector<Line> lines_;
+    size_t next_ = 0;
+    uint64_t end_ = 0;  // the moment new lines are placed at
+    int line_number_ = 0;
+    bool active_ = false;
+    KeyState keys_;
+};
+
+}  // namespace platform

@@ -1,0 +1,313 @@
+// The SDL machine: a 4:3 window in graphics mode, keyboard, mouse, speaker.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/keymap.h"
+#include "platform/present.h"
+
+namespace platform::detail {
+namespace {
+
+constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
+constexpr int kAspectWidth = 320, kAspectHeight = 240;
+constexpr int kAudioRate = 44100;
+constexpr Sint16 kToneAmplitude = 4000;
+
+class Sdl final : public Backend {
+public:
+    explicit Sdl(const Options& options)
+        : scale_(options.scale), fullscreen_(options.fullscreen), title_(options.title) {
+        SDL_StartTextInput();
+    }
+
+    ~Sdl() override {
+        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+        close_window();
+        SDL_Quit();
+    }
+
+    bool headless() const override { return false; }
+
+    void mode_changed(Byte mode) override {
+        if (mode == kModeGraphics) {
+            open_window();
+        } else {
+            close_window();
+        }
+    }
+
+    void present(bool force) override {
+        if (SDL_GetTicks64() >= last_frame_ + kFrameInterval) {
+            draw();
+        } else if (force) {
+            frame_pending_ = true;
+        }
+    }
+
+    void pump() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    bool wait_for_input() override {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(until_pending_frame(100)))) handle(event);
+        show_pending_frame();
+        pump();
+        return true;
+    }
+
+    void poll_idle() override {}
+
+    // Sleeps (never spins) until the deadline, showing a held-back frame on the way.
+    void wait_until(uint64_t deadline) override {
+        for (uint64_t now = ticks(); now < deadline; now = ticks()) {
+            SDL_Delay(Uint32(until_pending_frame(deadline - now)));
+            show_pending_frame();
+        }
+        pump();
+    }
+
+    uint64_t ticks() override { return SDL_GetTicks64() - start_; }
+
+    void tone(Word hz) override {
+        if (hz != 0 && !audio_tried_) open_audio();
+        frequency_ = hz;
+    }
+
+    void capture_mouse(bool on) override {
+        const bool capture = on && window_ && focused_;
+        if (capture == captured_) return;
+        captured_ = capture;
+        SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+    }
+
+    bool script_finished() const override { return false; }
+    void script_append(const std::string&) override {}
+
+private:
+    uint64_t until_pending_frame(uint64_t wait) const {
+        if (!frame_pending_) return wait;
+        const uint64_t due = last_frame_ + kFrameInterval;
+        const uint64_t now = SDL_GetTicks64();
+        return std::min(wait, due > now ? due - now : 0);
+    }
+
+    void show_pending_frame() {
+        if (frame_pending_ && SDL_GetTicks64() >= last_frame_ + kFrameInterval) draw();
+    }
+
+    void open_window() {
+        if (window_) return;
+        const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kAspectWidth * scale_, kAspectHeight * scale_, flags);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (renderer_) {
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+        }
+        if (!texture_) {
+            std::fprintf(stderr, "Fenster nicht verfügbar: %s\n", SDL_GetError());
+            close_window();
+            return;
+        }
+        focused_ = true;
+        draw();
+    }
+
+    void close_window() {
+        capture_mouse(false);
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+    // The 4:3 picture inside an area of the given size, letterboxed.
+    static SDL_Rect letterbox(int width, int height) {
+        if (width * kAspectHeight > height * kAspectWidth) {
+            const int w = height * kAspectWidth / kAspectHeight;
+            return {(width - w) / 2, 0, w, height};
+        }
+        const int h = width * kAspectHeight / kAspectWidth;
+        return {0, (height - h) / 2, width, h};
+    }
+
+    void draw() {
+        frame_pending_ = false;
+        last_frame_ = SDL_GetTicks64();
+        if (!texture_) return;
+        build_argb_lut(palette(), lut_);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+        screen_to_argb(screen(), lut_, static_cast<uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(texture_);
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        const SDL_Rect target = letterbox(width, height);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT: request_quit(); break;
+            case SDL_WINDOWEVENT: handle_window(event.window); break;
+            case SDL_KEYDOWN: key_down(event.key); break;
+            case SDL_KEYUP:
+                if (!backend_key(event.key.keysym.scancode)) deliver_key_bytes(break_bytes(event.key.keysym.scancode));
+                break;
+            case SDL_TEXTINPUT: deliver_chars(utf8_to_cp437(event.text.text)); break;
+            case SDL_MOUSEMOTION:
+                if (captured_) mouse_motion(event.motion.xrel, event.motion.yrel);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: mouse_button(event.button); break;
+            default: break;
+        }
+    }
+
+    void handle_window(const SDL_WindowEvent& event) {
+        switch (event.event) {
+            case SDL_WINDOWEVENT_CLOSE: request_quit(); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                focused_ = false;
+                capture_mouse(false);
+                buttons_ = 0;
+                deliver_mouse_buttons(0);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: present(true); break;
+            default: break;
+        }
+    }
+
+    // F11 and F12 belong to the window.
+    static bool backend_key(SDL_Scancode key) { return key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12; }
+
+    void key_down(const SDL_KeyboardEvent& event) {
+        const SDL_Scancode key = event.keysym.scancode;
+        if (backend_key(key)) {
+            if (event.repeat) return;
+            if (key == SDL_SCANCODE_F11) toggle_fullscreen();
+            if (key == SDL_SCANCODE_F12) screenshot();
+            return;
+        }
+        const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0};
+        deliver_key_bytes(make_bytes(key));
+        deliver_chars(key_chars(key, state, false));
+    }
+
+    void toggle_fullscreen() {
+        fullscreen_ = !fullscreen_;
+        if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        present(true);
+    }
+
+    static void screenshot() {
+        for (int n = 1; n <= 9999; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "shot%04d.png", n);
+            std::error_code ec;
+            if (std::filesystem::exists(name, ec)) continue;
+            if (!save_png(name)) std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", name);
+            return;
+        }
+    }
+
+    // Window motion to screen pixels, keeping the fractions.
+    void mouse_motion(int xrel, int yrel) {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        const SDL_Rect picture = letterbox(width, height);
+        if (picture.w <= 0 || picture.h <= 0) return;
+        motion_x_ += double(xrel) * kScreenWidth / picture.w;
+        motion_y_ += double(yrel) * kScreenHeight / picture.h;
+        const int dx = int(std::trunc(motion_x_)), dy = int(std::trunc(motion_y_));
+        motion_x_ -= dx;
+        motion_y_ -= dy;
+        deliver_mouse_motion(dx, dy);
+    }
+
+    void mouse_button(const SDL_MouseButtonEvent& event) {
+        int bit = 0;
+        if (event.button == SDL_BUTTON_LEFT) bit = 1;
+        if (event.button == SDL_BUTTON_RIGHT) bit = 2;
+        if (event.button == SDL_BUTTON_MIDDLE) bit = 4;
+        buttons_ = event.state == SDL_PRESSED ? (buttons_ | bit) : (buttons_ & ~bit);
+        deliver_mouse_buttons(buttons_);
+    }
+
+    void open_audio() {
+        audio_tried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        want.callback = &Sdl::fill_audio;
+        want.userdata = this;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    // A square wave at the speaker's frequency; silence at 0.
+    static void fill_audio(void* self, Uint8* stream, int bytes) {
+        auto& sdl = *static_cast<Sdl*>(self);
+        auto* samples = reinterpret_cast<Sint16*>(stream);
+        const Word hz = sdl.frequency_;
+        for (int i = 0; i < bytes / 2; ++i) {
+            if (hz == 0) {
+                samples[i] = 0;
+                continue;
+            }
+            sdl.phase_ += double(hz) / kAudioRate;
+            sdl.phase_ -= std::floor(sdl.phase_);
+            samples[i] = sdl.phase_ < 0.5 ? kToneAmplitude : Sint16(-kToneAmplitude);
+        }
+    }
+
+    int scale_;
+    bool fullscreen_;
+    std::string title_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    uint32_t lut_[256] = {};
+    uint64_t start_ = SDL_GetTicks64();
+    uint64_t last_frame_ = 0;
+    bool frame_pending_ = false;
+    bool focused_ = false;
+    bool captured_ = false;
+    int buttons_ = 0;
+    double motion_x_ = 0, motion_y_ = 0;
+    bool audio_tried_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    std::atomic<Word> frequency_{0};
+    double phase_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl(const Options& options) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    return std::make_unique<Sdl>(options);
+}
+
+}  // namespace platform::detail
