@@ -1,0 +1,454 @@
+#include <SDL2/SDL.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using platform::QuitRequest;
+
+// Every byte that reaches the keyboard vector.
+std::string key_bytes;
+void record_key_byte(Byte b) { key_bytes += static_cast<char>(b); }
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char buf[4];
+    for (const char b : bytes) {
+        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", unsigned(Byte(b)));
+        out += buf;
+    }
+    return out;
+}
+
+std::string read_available_chars() {
+    std::string chars;
+    while (platform::key_pressed()) chars += static_cast<char>(platform::read_key());
+    return chars;
+}
+
+class Script : public test::Headless {
+protected:
+    void SetUp() override {
+        test::Headless::SetUp();
+        key_bytes.clear();
+        platform::set_key_vector(record_key_byte);
+    }
+};
+
+// The held state of cursor right, as a keyboard handler sees it.
+bool right_held = false;
+bool right_prefix = false;
+void track_right(Byte b) {
+    if (b == 0xE0) {
+        right_prefix = true;
+        return;
+    }
+    if (right_prefix && (b & 0x7F) == 0x4D) right_held = b < 0x80;
+    right_prefix = false;
+}
+
+TEST_F(Script, KeyHeldThreeHundredMillisecondsLastsTenFrames) {
+    right_held = false;
+    platform::set_key_vector(track_right);
+    platform::script_append("press Right\nwait 300\nrelease Right\n");
+    int held_frames = 0;
+    int frames = 0;
+    platform::timer_set(30);
+    try {
+        for (;; ++frames) {
+            platform::timer_reset();
+            if (right_held) ++held_frames;
+            while (!platform::timer_done()) {
+            }
+        }
+    } catch (const QuitRequest&) {
+    }
+    EXPECT_EQ(held_frames, 10);
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(platform::ticks_ms(), 300u);
+}
+
+TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
+    platform::script_append("# a comment\nkey A\npress Left Shift\nkey B\nrelease Left Shift\n"
+                            "type x#ä\nkey Up\nwait 500\nkey Return\n");
+    EXPECT_EQ(platform::read_key(), 'a');
+    EXPECT_EQ(hex(key_bytes), "1E 9E 2A 30 B0 AA E0 48 E0 C8");
+    EXPECT_EQ(platform::ticks_ms(), 0u);
+    std::string chars;
+    for (int i = 0; i < 6; ++i) chars += static_cast<char>(platform::read_key());
+    EXPECT_EQ(chars, std::string("Bx#\x84\0H", 6));
+    EXPECT_EQ(platform::ticks_ms(), 0u);
+    // Nothing is due: waiting for input jumps the clock to the next line.
+    EXPECT_EQ(platform::read_key(), '\r');
+    EXPECT_EQ(platform::ticks_ms(), 500u);
+}
+
+TEST_F(Script, WaitingForTimeDeliversLinesOnTheWay) {
+    platform::script_append("mouse 10 -5\nwait 40\nbutton left\nwait 40\nbutton none\nmouse -500 500\n");
+    platform::mouse_set(160, 100);
+    Integer x, y, buttons;
+    platform::mouse_read(x, y, buttons);
+    EXPECT_EQ(x, 170);
+    EXPECT_EQ(y, 95);
+    platform::delay(50);
+    platform::mouse_read(x, y, buttons);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(platform::ticks_ms(), 50u);
+    platform::delay(30);
+    platform::mouse_read(x, y, buttons);
+    EXPECT_EQ(buttons, 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 199);
+}
+
+TEST_F(Script, NextWaitAfterTheLastLineQuits) {
+    platform::script_append("type ab\n");
+    EXPECT_EQ(platform::read_key(), 'a');
+    EXPECT_FALSE(platform::script_finished() && !platform::key_pressed());
+    EXPECT_EQ(platform::read_key(), 'b');
+    EXPECT_THROW(platform::read_key(), QuitRequest);
+    EXPECT_TRUE(platform::quit_requested());
+    EXPECT_THROW(platform::timer_done(), QuitRequest);
+
+    platform::Options scripted;
+    scripted.headless = true;
+    scripted.script_text = "wait 100\nkey A\n";
+    platform::init(scripted);
+    platform::delay(500);
+    EXPECT_EQ(platform::ticks_ms(), 500u);
+    EXPECT_THROW(platform::delay(1), QuitRequest);
+    scripted.script_text = "type ab\n";
+    platform::init(scripted);
+    EXPECT_THROW(platform::read_line(), QuitRequest);
+    scripted.script_text = "# nothing\n";
+    platform::init(scripted);
+    EXPECT_THROW(platform::delay(1), QuitRequest);
+}
+
+TEST_F(Script, QuitLineQuitsAtItsMoment) {
+    platform::script_append("wait 90\nquit\nkey A\n");
+    platform::delay(60);
+    EXPECT_THROW(platform::delay(60), QuitRequest);
+}
+
+TEST_F(Script, WithoutScriptTimePassesAndReadingQuits) {
+    platform::delay(400);
+    EXPECT_EQ(platform::ticks_ms(), 400u);
+    EXPECT_FALSE(platform::key_pressed());
+    EXPECT_THROW(platform::read_key(), QuitRequest);
+}
+
+TEST_F(Script, BadLinesAreRefusedWithTheirNumber) {
+    for (const char* line : {"key Nokey", "jump 3", "wait x", "mouse 1", "button middle", "shot"}) {
+        try {
+            platform::script_append(std::string("wait 1\n") + line + "\n");
+            ADD_FAILURE() << line;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("Skriptzeile"), std::string::npos) << e.what();
+        }
+    }
+}
+
+struct Png {
+    int width = 0, height = 0, colour_type = -1;
+    std::vector<png_color> palette;
+    std::vector<Byte> pixels;
+};
+
+Png read_png(const std::string& path) {
+    Png out;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = int(png_get_image_width(png, info));
+    out.height = int(png_get_image_height(png, info));
+    out.colour_type = png_get_color_type(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    out.palette.assign(colours, colours + count);
+    out.pixels.resize(size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return out;
+}
+
+TEST_F(Script, ShotWritesTheScreenWithItsPaletteAtItsMoment) {
+    platform::set_video_mode(platform::kModeGraphics);
+    const Byte colours[6] = {63, 0, 0, 1, 32, 63};
+    platform::set_palette(1, 2, colours);
+    platform::screen()[0] = 1;
+    platform::screen()[320 * 199 + 319] = 2;
+    platform::script_append("wait 10\nshot early.png\nwait 10\nshot late.png\n");
+    platform::delay(15);
+    platform::screen()[0] = 2;
+    platform::delay(15);
+
+    const Png early = read_png("early.png");
+    ASSERT_EQ(early.width, 320);
+    ASSERT_EQ(early.height, 200);
+    EXPECT_EQ(early.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(early.palette.size(), 256u);
+    EXPECT_EQ(early.palette[1].red, 255);
+    EXPECT_EQ(early.palette[1].green, 0);
+    EXPECT_EQ(early.palette[2].red, 4);     // 1 -> 4
+    EXPECT_EQ(early.palette[2].green, 130);  // 32 -> 130
+    EXPECT_EQ(early.pixels[0], 1);
+    EXPECT_EQ(early.pixels[320 * 199 + 319], 2);
+    EXPECT_EQ(read_png("late.png").pixels[0], 2);
+    EXPECT_FALSE(platform::save_png("no/such/dir/x.png"));
+}
+
+// The SDL backend on SDL's dummy video driver, fed through SDL's own queue.
+class SdlKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        platform::Options options;
+        options.headless = false;
+        platform::init(options);
+        key_bytes.clear();
+        platform::set_key_vector(record_key_byte);
+    }
+    void TearDown() override { platform::shutdown(); }
+
+    static void push_key(Uint32 type, SDL_Scancode key, Uint16 mod = KMOD_NUM, Uint8 repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
+        event.key.keysym.scancode = key;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    static void push_text(const char* utf8) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+};
+
+TEST_F(SdlKeys, ScancodesBecomeSetOneBytesAndCharacters) {
+    struct Case {
+        SDL_Scancode key;
+        Uint16 mod;
+        const char* bytes;
+        std::string chars;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_UP, KMOD_NUM, "E0 48 E0 C8", std::string("\0H", 2)},
+        {SDL_SCANCODE_KP_8, KMOD_NUM, "48 C8", ""},  // with Num Lock the text event types '8'
+        {SDL_SCANCODE_KP_8, KMOD_NONE, "48 C8", std::string("\0H", 2)},
+        {SDL_SCANCODE_RCTRL, KMOD_NUM, "E0 1D E0 9D", ""},
+        {SDL_SCANCODE_LCTRL, KMOD_NUM, "1D 9D", ""},
+        {SDL_SCANCODE_RALT, KMOD_NUM, "E0 38 E0 B8", ""},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NUM, "E0 1C E0 9C", "\r"},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_NUM, "E0 35 E0 B5", ""},
+        {SDL_SCANCODE_DELETE, KMOD_NUM, "E0 53 E0 D3", std::string("\0S", 2)},
+        {SDL_SCANCODE_F1, KMOD_NUM, "3B BB", std::string("\0;", 2)},
+        {SDL_SCANCODE_A, KMOD_NUM, "1E 9E", ""},
+        {SDL_SCANCODE_ESCAPE, KMOD_NUM, "01 81", "\x1B"},
+        {SDL_SCANCODE_BACKSPACE, KMOD_NUM, "0E 8E", "\b"},
+    };
+    for (const Case& c : cases) {
+        key_bytes.clear();
+        push_key(SDL_KEYDOWN, c.key, c.mod);
+        push_key(SDL_KEYUP, c.key, c.mod);
+        EXPECT_EQ(read_available_chars(), c.chars) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(hex(key_bytes), c.bytes) << SDL_GetScancodeName(c.key);
+    }
+}
+
+TEST_F(SdlKeys, AutoRepeatRepeatsTheMakeCode) {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
+    push_key(SDL_KEYUP, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(read_available_chars(), std::string("\0K\0K\0K", 6));
+    EXPECT_EQ(hex(key_bytes), "E0 4B E0 4B E0 4B E0 CB");
+}
+
+TEST_F(SdlKeys, TextInputArrivesInCodePage437) {
+    push_text("aÄöß€ü");
+    EXPECT_EQ(read_available_chars(), "a\x8E\x94\xE1\x81");
+}
+
+TEST_F(SdlKeys, WindowKeysStayWithTheWindow) {
+    test::TempDir dir;
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F12);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F12);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F11);
+    push_key(SDL_KEYUP, SDL_SCANCODE_F11);
+    EXPECT_FALSE(platform::key_pressed());
+    EXPECT_EQ(key_bytes, "");
+    EXPECT_TRUE(std::filesystem::exists("shot0001.png"));
+}
+
+TEST_F(SdlKeys, ClosingTheWindowAsksToQuit) {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+    EXPECT_THROW(platform::key_pressed(), QuitRequest);
+}
+
+TEST(CodePage437, ConvertsBothWays) {
+    EXPECT_EQ(platform::utf8_to_cp437("äöüÄÖÜß"), "\x84\x94\x81\x8E\x99\x9A\xE1");
+    EXPECT_EQ(platform::utf8_to_cp437("a€\xFF" "b"), "ab");  // unmappable and malformed dropped
+    std::string upper;
+    for (int c = 0x80; c <= 0xFF; ++c) upper += static_cast<char>(c);
+    EXPECT_EQ(platform::utf8_to_cp437(platform::cp437_to_utf8(upper)), upper);
+    EXPECT_EQ(platform::cp437_to_utf8("\x81\xDB"), "ü█");
+}
+
+class Files : public test::Headless {};
+
+TEST_F(Files, NamesAreFoundWhateverTheirCase) {
+    std::filesystem::create_directory("Sub");
+    for (const char* name : {"Level1.LVL", "level2.lvl", "other.pic", "Sub/File.DAT"}) {
+        test::write_file(name, {1});
+    }
+    EXPECT_EQ(platform::resolve_path("level2.lvl"), "level2.lvl");
+    EXPECT_EQ(platform::resolve_path("LEVEL1.lvl"), "Level1.LVL");
+    EXPECT_EQ(platform::resolve_path("sub/file.dat"), "Sub/File.DAT");
+    EXPECT_EQ(platform::resolve_path(dir() + "/SUB/FILE.dat"), dir() + "/Sub/File.DAT");
+    EXPECT_EQ(platform::resolve_path("missing.lvl"), "missing.lvl");
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(platform::find_files("*.LVL"), (Names{"Level1.LVL", "level2.lvl"}));
+    EXPECT_EQ(platform::find_files("LEVEL?.*"), (Names{"Level1.LVL", "level2.lvl"}));
+    EXPECT_EQ(platform::find_files("sub/*"), (Names{"File.DAT"}));
+    EXPECT_EQ(platform::find_files("*.xyz"), Names{});
+
+    platform::File file;
+    ASSERT_TRUE(file.open_read("OTHER.PIC"));
+    EXPECT_EQ(file.size(), 1);
+    EXPECT_FALSE(file.open_read("none.pic"));
+    EXPECT_EQ(platform::dos_error_code(), 2);
+}
+
+TEST(Wildcards, MatchLikeDirectorySearch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.pic", "LEVEL1.PIC", true}, {"*.pic", "level1.pi", false}, {"lev?l*.p?c", "Level1.pic", true},
+        {"?", "", false},              {"*", "", true},               {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},    {"*.*", "name.dat", true},     {"level1.pic", "LEVEL1.PIC", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(PlainNames, RefuseDirectoriesAndParents) {
+    for (const char* name : {"level.lvl", "a.b.c", "NONAME.LVL"}) EXPECT_TRUE(platform::is_plain_name(name)) << name;
+    for (const char* name : {"", "../level.lvl", "..", "sub/level.lvl", "c:\\luma\\x.lvl", "/etc/passwd"}) {
+        EXPECT_FALSE(platform::is_plain_name(name)) << name;
+    }
+}
+
+class SmallHeap : public test::Headless {
+protected:
+    SmallHeap() : test::Headless(1000) {}
+};
+
+TEST_F(SmallHeap, AllocationsCountAgainstTheBudget) {
+    EXPECT_TRUE(platform::heap_take(600));
+    EXPECT_EQ(platform::mem_avail(), 400);
+    EXPECT_EQ(platform::max_avail(), 400);
+    EXPECT_FALSE(platform::heap_take(401));
+    EXPECT_TRUE(platform::heap_take(400));
+    EXPECT_EQ(platform::mem_avail(), 0);
+    platform::heap_give(1000);
+    EXPECT_EQ(platform::mem_avail(), 1000);
+    testing::internal::CaptureStdout();
+    platform::console_startup_line("AGS Version 1.2");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[  1000] AGS Version 1.2\n");
+}
+
+// run(): every way out restores the display and runs the exit procedures.
+std::vector<std::string> run_args;
+std::vector<std::string> exits;
+int32_t heap_seen = 0;
+
+void first_exit() { exits.push_back(platform::video_mode() == platform::kModeText ? "first in text mode" : "first"); }
+void second_exit() {
+    exits.push_back("second");
+    platform::ExitProc = first_exit;
+}
+
+int body_common(const std::vector<std::string>& args) {
+    run_args = args;
+    heap_seen = platform::mem_avail();
+    platform::ExitProc = second_exit;
+    platform::set_video_mode(platform::kModeGraphics);
+    return 0;
+}
+int body_reads_keys(const std::vector<std::string>& args) {
+    body_common(args);
+    for (;;) platform::read_key();
+}
+int body_halts(const std::vector<std::string>& args) {
+    body_common(args);
+    platform::halt(7);
+}
+int body_fails(const std::vector<std::string>& args) {
+    body_common(args);
+    platform::run_error(2, "level.lvl");
+}
+int body_returns(const std::vector<std::string>& args) { return body_common(args) + 3; }
+
+TEST(Run, EveryWayOutEndsWithItsCodeAfterTheExitProcedures) {
+    test::TempDir dir;
+    test::write_file("in.txt", {'k', 'e', 'y', ' ', 'A', '\n'});
+    struct Case {
+        platform::ProgramBody body;
+        int code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {body_reads_keys, 0, ""},
+        {body_halts, 7, ""},
+        {body_fails, 2, "Laufzeitfehler 2: Datei nicht gefunden (level.lvl)\n"},
+        {body_returns, 3, ""},
+    };
+    for (const Case& c : cases) {
+        exits.clear();
+        const char* argv[] = {"prog", "--script", "in.txt", "--heap", "5000", "own", "--headless"};
+        testing::internal::CaptureStderr();
+        const int code = platform::run(7, const_cast<char**>(argv), {"prog", "1.0", ""}, c.body);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(exits, (std::vector<std::string>{"second", "first in text mode"}));
+        EXPECT_EQ(run_args, (std::vector<std::string>{"own", "--headless"}));
+        EXPECT_EQ(heap_seen, 5000);
+    }
+}
+
+TEST(Run, VersionAndBadOptionsEndBeforeTheProgram) {
+    const char* version[] = {"prog", "--version"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(platform::run(2, const_cast<char**>(version), {"prog", "1.0", ""}, body_returns), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "prog 1.0\n");
+    const char* bad[] = {"prog", "--heap", "lots"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::run(3, const_cast<char**>(bad), {"prog", "1.0", ""}, body_returns), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
