@@ -20,7 +20,7 @@ public:
     virtual void pump() = 0;
     // Blocks until more input may be there. False when none can ever come.
     virtual bool wait_for_input() = 0;
-    // A poll found no input: a script moves on to its next moment.
+    // A poll found no input: a script lets a moment pass.
     virtual void poll_idle() = 0;
     // Lets time pass up to deadline (in ticks), delivering input on the way.
     virtual void wait_until(uint64_t deadline) = 0;

@@ -28,7 +28,9 @@ public:
         return true;
     }
 
-    void poll_idle() override { wait_for_input(); }
+    // A poll takes a moment: a program polling in a loop reaches the next line,
+    // one polling once a frame keeps its pace.
+    void poll_idle() override { wait_until(clock_ + 1); }
 
     void wait_until(uint64_t deadline) override {
         script_.deliver_until(deadline, clock_);
