@@ -1,0 +1,64 @@
+#include "game/plattform.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr Word PhaseWrap = 100;  // the phase runs 1..99
+constexpr double FullTurn = 6.28;
+
+// The new centre of a moving platform at its current phase.
+void FollowPath(TPlat& P) {
+    const Integer hx = Integer((P.maxX - P.minX) / 2), mx = Integer(hx + P.minX);
+    const Integer hy = Integer((P.maxY - P.minY) / 2), my = Integer(hy + P.minY);
+    const double t = P.Counter / 100.0 * FullTurn;
+    const double s = std::sin(t), c = std::cos(t);
+    switch (P.Art) {
+        case C_LR:
+            P.pX = Integer(N(mx + hx * s));
+            break;
+        case C_HR:
+            P.pY = Integer(N(my + hy * s));
+            break;
+        case C_LoRu:
+            P.pX = Integer(N(mx + hx * s));
+            P.pY = Integer(N(my + hy * s));
+            break;
+        case C_RoLu:
+            P.pX = Integer(N(mx - hx * s));
+            P.pY = Integer(N(my + hy * s));
+            break;
+        case C_Kreis:
+            P.pX = Integer(N(mx + hx * s));
+            P.pY = Integer(N(my + hy * c));
+            break;
+        default:
+            break;
+    }
+}
+
+// A hero who stood on the top edge at (OldX, OldY) moves with the platform.
+void Carry(const TPlat& P, Integer OldX, Integer OldY, Longint hw, Longint hh) {
+    THeld& H = *Held;
+    if (OldX - hw < H.pX && H.pX < OldX + hw && H.pY == OldY - hh) {
+        H.pX = Integer(H.pX + P.pX - OldX);
+        H.pY = Integer(H.pY + P.pY - OldY);
+    }
+}
+
+}  // namespace
+
+void Plattformierungen() {
+    const TCel Pic = SchalterImage[3];
+    const Longint hw = Pic ? Pic->dX / 2 : 0, hh = Pic ? Pic->dY / 2 : 0;
+    for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) {
+        const Integer OldX = P->pX, OldY = P->pY;
+        if (P->AnAus) {
+            if (++P->Counter == PhaseWrap) P->Counter = 1;
+            FollowPath(*P);
+            Carry(*P, OldX, OldY, hw, hh);
+        }
+        Draw_Centred(Pic, OldX, OldY);
+        Draw_Centred(SchalterImage[P->AnAus ? 2 : 1], P->SchalterX, P->SchalterY);
+    }
+}

@@ -1,0 +1,91 @@
+// Tak_JR: module start-ups, the start menu, and the games played from it.
+#include "game/tak_play.h"
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "gfx/atv.h"
+#include "gfx/cnt.h"
+#include "input/kbd.h"
+#include "memory/ems.h"
+#include "memory/vmm.h"
+#include "memory/vvp.h"
+#include "platform/platform.h"
+#include "ui/tak_menu.h"
+
+namespace {
+
+constexpr Word IdEditor = 1;
+constexpr Word IdEnde = 2;
+constexpr Word IdTesten = 3;
+
+void StartModules() {
+    ATV_Init();
+    VMM_Init();
+    Ags_Init();
+    Ems_Init();
+    VVP_Init();
+    Cnt_Init();
+    AFS_Init();
+    Tak_Typs_Init();
+    Tak_Menu_Init();
+    KBD_Init();
+}
+
+PMenu MainMenu() {
+    return NewMenu("HAUPTMENUE",
+                   NewMenuItem("NEUES SPIEL", 0,
+                   NewMenuItem("SPIEL LADEN", 0,
+                   NewMenuItem("INFO", 0,
+                   NewMenuItem("EDITOR", IdEditor,
+                   NewMenuItem("TESTEN", IdTesten,
+                   NewMenuItem("ENDE", IdEnde, nullptr)))))));
+}
+
+// A message box the player confirms with any key.
+void Message(const std::string& Text) {
+    OutBox("NACHRICHT:", Text);
+    platform::read_key();
+}
+
+// "TESTEN": asks for a level file and plays it.
+void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {
+    std::string Name = InBox("WELCHEN?", CFileValidate, 12);
+    if (Name.find('*') != std::string::npos) Name = FileBox(Name);
+    if (Name.empty() || !FileExists(Name)) {
+        Message("DATEI EXISTIERT NICHT!");
+        return;
+    }
+    const PlayResult result = Play(Name, Geld, Konto, Leben);
+    if (!result.played) Message(result.message);
+}
+
+int TakJR(const std::vector<std::string>&) {
+    StartModules();
+    platform::timer_start();
+    AGS_Vga_On();
+    AGS_Write_Dac(MenPic.Color);
+    const PMenu HMen = MainMenu();
+    Integer Geld = 0, Konto = 0, Leben = 3;
+    bool Ende = false;
+    while (!Ende) {
+        switch (Menu(HMen)) {
+            case IdTesten:
+                Testen(Geld, Konto, Leben);
+                break;
+            case IdEnde:
+                Ende = true;
+                break;
+            default:  // the editor comes later; the other items do nothing
+                break;
+        }
+    }
+    KillMenu(HMen);
+    AGS_Vga_Off();
+    platform::timer_stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return platform::run(argc, argv, {"tak_jr", "1.0", ""}, TakJR);
+}

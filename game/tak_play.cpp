@@ -1,0 +1,268 @@
+#include "game/tak_play.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/held.h"
+#include "game/plattform.h"
+#include "game/wesen.h"
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "input/kbd.h"
+#include "level/level_file.h"
+#include "memory/vmm.h"
+#include "ui/tak_menu.h"
+
+Integer XScreen = 0, YScreen = 0;
+Word Counter = 0;
+std::array<TStein, MaxSteine + 1> Steine{};
+std::array<std::array<TCel, 13>, 3> HeldImage{};
+std::array<std::array<TCel, 7>, 3> HaiImage{};
+std::array<std::array<TCel, 11>, 3> _4711Image{};
+std::array<TCel, 6> GeldImage{};
+std::array<TCel, 4> SchalterImage{};
+TCel SteinImage = nullptr;
+
+namespace {
+
+constexpr Integer ViewWidth = 288;
+constexpr Integer ViewHeight = 160;
+constexpr Integer FrameMs = 30;
+constexpr int TilesAcross = 19;
+constexpr int TilesDown = 11;
+constexpr int TileCount = 240;
+constexpr int TileBytes = 256;
+constexpr Longint NumberRow = 178;
+constexpr Longint DigitsInLib = 206;  // column of "0" in lib.pic
+
+const std::string NoHeroMessage = "LEVEL OHNE HELD!";
+
+template <size_t Frames, class Fn>
+void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {
+    for (int r = 1; r <= 2; ++r)
+        for (size_t n = 1; n < Frames; ++n) fn(Table[r][n]);
+}
+
+// Every picture of the game, in the order of allocation and release.
+template <class Fn>
+void ForEachPicture(Fn fn) {
+    fn(SteinImage);
+    ForEachFrame(HeldImage, fn);
+    ForEachFrame(HaiImage, fn);
+    ForEachFrame(_4711Image, fn);
+    for (size_t n = 1; n < GeldImage.size(); ++n) fn(GeldImage[n]);
+    for (size_t n = 1; n < SchalterImage.size(); ++n) fn(SchalterImage[n]);
+}
+
+// "hai_l1.cel" ... "hai_l6.cel", then "hai_r1.cel" ...
+template <size_t Frames>
+void LoadFrames(const std::string& Stem, std::array<std::array<TCel, Frames>, 3>& Table) {
+    for (int r = 1; r <= 2; ++r)
+        for (size_t n = 1; n < Frames; ++n)
+            AFS_Load_Cel(Stem + (r == 1 ? "_l" : "_r") + std::to_string(n) + ".cel", Table[r][n]);
+}
+
+void ShowMonitor() {
+    TPic Monitor;
+    Monitor.Image = ScreenSegment;
+    Log("Lade \"monitor.pic\" (Play).");
+    AFS_Load_Pic("monitor.pic", Monitor);
+    Log("Geladen.");
+}
+
+void DrawLayer(const TEbene& E) {
+    if (!E.Pattern || !E.Pattern->Grafik) return;
+    const Longint sx = XScreen / std::max<Integer>(E.GranX, 1);
+    const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
+    const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
+    for (int I = 0; I < TilesAcross; ++I) {
+        for (int J = 0; J < TilesDown; ++J) {
+            Byte t = CellTile(E, c0 + I, r0 + J);
+            if (t >= TileCount) t = 0;
+            const Word x = Word(16 * I + 16 - ox), y = Word(16 * J + 16 - oy);
+            const Byte* tile = E.Pattern->Grafik + t * TileBytes;
+            if (E.Flags & CBack)
+                VSchreibeBS16(x, y, tile);
+            else if (t == 0)
+                continue;
+            else if (E.Flags & CSolid)
+                VSchreibeBS16(x, y, tile);
+            else
+                VSchreibeSp(x, y, tile, 16, 16);
+        }
+    }
+}
+
+void EntityStep() {
+    Schildbuerger();
+    Heldentaten();
+    Plattformierungen();
+    WesenTliches();
+    Steinschlag();
+}
+
+void DrawNumber(const std::string& Text, Longint Column) {
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const Byte* lib = VMM_Pointer(MenPic.Image);
+        if (!lib) return;
+        AGS_Screen_Copy(DigitsInLib + 8 * C2N(Text[i]), 0, Column + 9 * Longint(i), NumberRow, 8, 12,
+                        lib, PSchirm);
+    }
+}
+
+void EmptyCharacterBuffer() {
+    while (platform::key_pressed()) platform::read_key();
+}
+
+void Frame() {
+    platform::timer_reset();
+    ++Counter;
+    Place_Camera();
+    Draw();
+    Draw_Zahlen(Held->Punkte1, Held->Punkte2, Held->Leben);
+    Keys_To_Flags();
+    EmptyCharacterBuffer();
+    while (!platform::timer_done()) {
+    }
+}
+
+void StartGame(Integer Geld, Integer Konto, Integer Leben) {
+    Held->Punkte1 = Geld;
+    Held->Punkte2 = Konto;
+    Held->Leben = Leben;
+    Held->Flags = 0;
+    Held->Counter = 1;
+    for (TStein& s : Steine) s.Aktiv = false;
+}
+
+}  // namespace
+
+PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integer& Leben) {
+    Log("Lade Level (Play).");
+    const LevelReadResult read = Load(Welchen);
+    if (!read.ok) {
+        Log(read.message);
+        return {false, read.message};
+    }
+    Log("Geladen.");
+    if (!Held) {
+        Log(NoHeroMessage);
+        Game_Kill_Level();
+        return {false, NoHeroMessage};
+    }
+    ShowMonitor();
+    Log("Lade Gfx (Play).");
+    LoadGFX();
+    Log("Geladen.");
+    StartGame(Geld, Konto, Leben);
+    Log("Spielen ... (Play).");
+    platform::timer_set(FrameMs);
+    do {
+        Frame();
+    } while (!KBD_Scan[KBD_Esc]);
+    Geld = Held->Punkte1;
+    Konto = Held->Punkte2;
+    Leben = Held->Leben;
+    Log("Fertig gespielt.");
+    Log("Kille Level (Play).");
+    Game_Kill_Level();
+    Log("Gekillt.");
+    Log("Kille Gfx (Play).");
+    KillGFX();
+    Log("Gekillt.");
+    return {true, ""};
+}
+
+void LoadGFX() {
+    ForEachPicture([](TCel& Cel) { Cel = NewCelHeader(); });
+    AFS_Load_Cel("stein.cel", SteinImage);
+    AFS_Load_Cel("s_an.cel", SchalterImage[1]);
+    AFS_Load_Cel("s_aus.cel", SchalterImage[2]);
+    AFS_Load_Cel("plat.cel", SchalterImage[3]);
+    for (int n = 1; n <= 5; ++n) AFS_Load_Cel("geld" + std::to_string(n) + ".cel", GeldImage[n]);
+    LoadFrames("hai", HaiImage);
+    LoadFrames("4711", _4711Image);
+    LoadFrames("held", HeldImage);
+}
+
+void KillGFX() { ForEachPicture([](TCel& Cel) { FreeCel(Cel); }); }
+
+void Draw() {
+    V_Base_Screen = VMM_Pointer(PSchmier);
+    if (!V_Base_Screen) {
+        V_Base_Screen = PSchirm;
+        return;
+    }
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) {
+        if (E->Flags & CDraw) DrawLayer(*E);
+        if (E->Flags & CSprites) EntityStep();
+    }
+    if (const Byte* scratch = VMM_Pointer(PSchmier))
+        AGS_Screen_Copy(16, 16, 16, 8, ViewWidth, ViewHeight, scratch, PSchirm);
+    V_Base_Screen = PSchirm;
+}
+
+void Draw_Zahlen(Longint Geld, Longint Konto, Longint Leben) {
+    DrawNumber(std::to_string(Geld), 58);
+    DrawNumber(std::to_string(Konto), 159);
+    DrawNumber(std::to_string(Leben).substr(0, 1), 284);
+}
+
+Byte C2N(char Was) { return Was >= '0' && Was <= '9' ? Byte(Was - '0') : 0; }
+
+void Place_Camera() {
+    XScreen = Integer(Held->pX - 144);
+    YScreen = Integer(Held->pY - 100);
+    if (XScreen < 0) XScreen = 0;
+    if (YScreen < 0) YScreen = 0;
+    const Word MaxX = Word(Level->dX * 16 - ViewWidth);
+    const Word MaxY = Word(Level->dY * 16 - ViewHeight);
+    if (XScreen > MaxX) XScreen = Integer(MaxX);
+    if (YScreen > MaxY) YScreen = Integer(MaxY);
+}
+
+void Keys_To_Flags() {
+    Word& F = Held->Flags;
+    if (KBD_Scan[KBD_CDO])
+        F |= HDown;
+    else
+        F &= Word(~HDown);
+    if (KBD_Scan[KBD_CTL]) F |= HSprung;
+    if (KBD_Scan[KBD_ALT]) F |= HShoot;
+    if (KBD_Scan[KBD_CRI]) F = Word((F | HRechts | HWalking) & ~HLinks);
+    if (KBD_Scan[KBD_CLE]) F = Word((F | HLinks | HWalking) & ~HRechts);
+}
+
+Longint N(double v) { return Longint(std::lround(v)); }
+
+void Draw_Centred(TCel Cel, Longint x, Longint y) {
+    if (Cel) AGS_Write_Cel(x + 16 - XScreen - Cel->dX / 2, y + 16 - YScreen - Cel->dY / 2, Cel);
+}
+
+void Draw_Standing(TCel Cel, Longint x, Longint y) {
+    if (Cel) AGS_Write_Cel(x + 16 - XScreen - Cel->dX / 2, y + 16 - YScreen - Cel->dY, Cel);
+}
+
+PEbene First_Sprite_Layer() {
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
+        if (E->Flags & CSprites) return E;
+    return nullptr;
+}
+
+Byte Sprite_Cell(Longint x, Longint y) {
+    const PEbene E = First_Sprite_Layer();
+    return E ? CellTile(*E, x / 16, y / 16) : 0;
+}
+
+void Tak_Play_Init() {
+    XScreen = 0;
+    YScreen = 0;
+    Counter = 0;
+    Steine = {};
+    HeldImage = {};
+    HaiImage = {};
+    _4711Image = {};
+    GeldImage = {};
+    SchalterImage = {};
+    SteinImage = nullptr;
+}
