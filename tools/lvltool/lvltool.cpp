@@ -1,0 +1,229 @@
+// lvltool: shows what a level file holds and writes it anew.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "level/level_file.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int ExitDamaged = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "lvltool - Leveldateien ansehen und neu schreiben\n"
+    "\n"
+    "  lvltool info DATEI\n"
+    "      Zeigt den Kopf und jeden Block der Datei in Dateireihenfolge, einen\n"
+    "      Datensatz je Zeile: die Art, offset=Byteposition in der Datei, dann\n"
+    "      Feld=Wert-Paare mit den Feldnamen der Datensaetze. Zahlen dezimal\n"
+    "      (Integer mit Vorzeichen, Word ohne), Texte in \"...\" mit \\xNN fuer\n"
+    "      Bytes ausserhalb 32..126 und fuer \" und \\:\n"
+    "        header offset=0 Name= Ersteller= Datum= Kommentar= dX= dY=\n"
+    "        pattern offset= Name=\n"
+    "        ebene offset= PatternName= EbenenName= Flags= Prioritaet= GranX= GranY=\n"
+    "        sign offset= pX= pY= Art= Flags= EditName=\n"
+    "        plat offset= SchalterX= SchalterY= maxX= maxY= minX= minY= pX= pY=\n"
+    "             Art= Flags= AnAus= Counter= SchalterName= EditName=\n"
+    "        held offset= Leben= Energie= Punkte1= Punkte2= Punkte3= R= vX= vY=\n"
+    "             pX= pY= Waffe= Flags= Counter= EditName=\n"
+    "        wesen offset= Leben= R= vX= vY= pX= pY= Art= Flags= Counter= EditName=\n"
+    "        unknown offset= id=    (unbekannte Kennung, wird uebersprungen)\n"
+    "      (plat und held jeweils in einer Zeile), am Ende\n"
+    "        summary patterns= ebenen= signs= plats= wesen= held=yes|no\n"
+    "      Eine beschaedigte Datei: Meldung auf stderr, Ende mit Code 1.\n"
+    "\n"
+    "  lvltool resave EIN AUS\n"
+    "      Liest EIN wie das Spiel und schreibt den Level nach AUS. Bytes ohne\n"
+    "      Bedeutung (Verweise, Rest der Texte) werden 0, AnAus wird 0 oder 1;\n"
+    "      sonst gleicht AUS der Datei EIN, wenn EIN in der Blockreihenfolge des\n"
+    "      Editors vorliegt (Pattern, Ebenen, Schilder, Plattformen, Wesen, Held).\n"
+    "      Fehler: Meldung auf stderr, Ende mit Code 1.\n"
+    "\n"
+    "Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
+    "falschem Aufruf.\n";
+
+std::string Quoted(const std::string& Text) {
+    std::string out = "\"";
+    for (unsigned char c : Text) {
+        if (c >= 32 && c <= 126 && c != '"' && c != '\\') {
+            out += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+// One output line: a kind and field=value pairs, printed at the end of the
+// statement that builds it.
+class Line {
+public:
+    Line(const char* Kind, Longint Offset) : text_(Kind) { Field("offset", Offset); }
+    Line& Field(const char* Name, Longint Value) { return Add(Name, std::to_string(Value)); }
+    Line& Field(const char* Name, const std::string& Value) { return Add(Name, Quoted(Value)); }
+    ~Line() { std::printf("%s\n", text_.c_str()); }
+
+private:
+    Line& Add(const char* Name, const std::string& Value) {
+        text_ += std::string(" ") + Name + "=" + Value;
+        return *this;
+    }
+    std::string text_;
+};
+
+class ChunkPrinter : public LevelFileVisitor {
+public:
+    void OnHeader(const TLevel& k) override {
+        Line("header", 0)
+            .Field("Name", k.Name)
+            .Field("Ersteller", k.Ersteller)
+            .Field("Datum", k.Datum)
+            .Field("Kommentar", k.Kommentar)
+            .Field("dX", k.dX)
+            .Field("dY", k.dY);
+    }
+
+    void OnChunk(Longint Offset, Word) override { offset_ = Offset; }
+
+    void OnUnknown(Word Identifier) override { Line("unknown", offset_).Field("id", Identifier); }
+
+    Byte* OnPattern(const TPGrafik& r) override {
+        ++patterns_;
+        Line("pattern", offset_).Field("Name", r.Name);
+        return tiles_.data();
+    }
+
+    Byte* OnEbene(const TEbene& r, Word MapBytes) override {
+        ++ebenen_;
+        Line("ebene", offset_)
+            .Field("PatternName", r.PatternName)
+            .Field("EbenenName", r.EbenenName)
+            .Field("Flags", r.Flags)
+            .Field("Prioritaet", r.Prioritaet)
+            .Field("GranX", r.GranX)
+            .Field("GranY", r.GranY);
+        map_.resize(MapBytes);
+        return map_.data();
+    }
+
+    void OnSign(const TSign& r) override {
+        ++signs_;
+        Line("sign", offset_)
+            .Field("pX", r.pX)
+            .Field("pY", r.pY)
+            .Field("Art", r.Art)
+            .Field("Flags", r.Flags)
+            .Field("EditName", r.EditName);
+    }
+
+    void OnPlat(const TPlat& r) override {
+        ++plats_;
+        Line("plat", offset_)
+            .Field("SchalterX", r.SchalterX)
+            .Field("SchalterY", r.SchalterY)
+            .Field("maxX", r.maxX)
+            .Field("maxY", r.maxY)
+            .Field("minX", r.minX)
+            .Field("minY", r.minY)
+            .Field("pX", r.pX)
+            .Field("pY", r.pY)
+            .Field("Art", r.Art)
+            .Field("Flags", r.Flags)
+            .Field("AnAus", r.AnAus)
+            .Field("Counter", r.Counter)
+            .Field("SchalterName", r.SchalterName)
+            .Field("EditName", r.EditName);
+    }
+
+    void OnHeld(const THeld& r) override {
+        held_ = true;
+        Line("held", offset_)
+            .Field("Leben", r.Leben)
+            .Field("Energie", r.Energie)
+            .Field("Punkte1", r.Punkte1)
+            .Field("Punkte2", r.Punkte2)
+            .Field("Punkte3", r.Punkte3)
+            .Field("R", r.R)
+            .Field("vX", r.vX)
+            .Field("vY", r.vY)
+            .Field("pX", r.pX)
+            .Field("pY", r.pY)
+            .Field("Waffe", r.Waffe)
+            .Field("Flags", r.Flags)
+            .Field("Counter", r.Counter)
+            .Field("EditName", r.EditName);
+    }
+
+    void OnWesen(const TWesen& r) override {
+        ++wesen_;
+        Line("wesen", offset_)
+            .Field("Leben", r.Leben)
+            .Field("R", r.R)
+            .Field("vX", r.vX)
+            .Field("vY", r.vY)
+            .Field("pX", r.pX)
+            .Field("pY", r.pY)
+            .Field("Art", r.Art)
+            .Field("Flags", r.Flags)
+            .Field("Counter", r.Counter)
+            .Field("EditName", r.EditName);
+    }
+
+    void PrintSummary() const {
+        std::printf("summary patterns=%d ebenen=%d signs=%d plats=%d wesen=%d held=%s\n", patterns_, ebenen_,
+                    signs_, plats_, wesen_, held_ ? "yes" : "no");
+    }
+
+private:
+    Longint offset_ = 0;
+    int patterns_ = 0, ebenen_ = 0, signs_ = 0, plats_ = 0, wesen_ = 0;
+    bool held_ = false;
+    std::vector<Byte> tiles_ = std::vector<Byte>(PatternBytes);
+    std::vector<Byte> map_;
+};
+
+int Failed(const std::string& Message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", Message.c_str());
+    return ExitDamaged;
+}
+
+int Info(const std::string& Name) {
+    ChunkPrinter printer;
+    const LevelReadResult read = Walk_Level_File(Name, printer);
+    if (!read.ok) return Failed(read.message);
+    printer.PrintSummary();
+    return 0;
+}
+
+int Resave(const std::string& In, const std::string& Out) {
+    VMM_Init();
+    VMM_Dir.clear();  // the names on the command line are relative to the current directory
+    const LevelReadResult read = Load(In);
+    if (!read.ok) return Failed(read.message);
+    const LevelWriteResult written = Write_Level(Out);
+    Kill_Level();
+    return written.ok ? 0 : Failed(written.message);
+}
+
+int Body(const std::vector<std::string>& Args) {
+    if (Args.size() == 2 && Args[0] == "info") return Info(Args[1]);
+    if (Args.size() == 3 && Args[0] == "resave") return Resave(Args[1], Args[2]);
+    std::fprintf(stderr, "%s", Usage);
+    return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static char headless[] = "--headless";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, headless);
+    const platform::ProgramInfo info{"lvltool", "1.0", Usage};
+    return platform::run(int(args.size()), args.data(), info, Body);
+}
