@@ -1,0 +1,61 @@
+#include "gfx/atv.h"
+
+#include "tests/test_support.h"
+
+namespace {
+
+class AtvTest : public test::Headless {
+protected:
+    AtvTest() : Headless(100000) {}
+};
+
+TEST_F(AtvTest, SizesRoundUpToEightBytesUntil65527) {
+    const std::pair<Word, Word> cases[] = {
+        {0, 0},         {1, 8},         {13, 16},       {16, 16},       {18, 24},
+        {65519, 65520}, {65520, 65520}, {65521, 65527}, {65526, 65527}, {65527, 65527},
+        {65528, 65528}, {65529, 65529}, {65535, 65535},
+    };
+    for (auto [size, rounded] : cases) EXPECT_EQ(RoundedHeapSize(size), rounded) << size;
+}
+
+TEST_F(AtvTest, HeapIsCountedWithTheRoundedSize) {
+    const int32_t before = platform::mem_avail();
+    void* p = nullptr;
+    GetMem(p, 13);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(platform::mem_avail(), before - 16);
+    FreeMem(p, 13);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(platform::mem_avail(), before);
+
+    TCel cel = NewCelHeader();
+    EXPECT_EQ(platform::mem_avail(), before - 24);
+    EXPECT_EQ(cel->Magic, 0);
+    EXPECT_EQ(cel->Image, 0);
+    DisposeCelHeader(cel);
+    EXPECT_EQ(cel, nullptr);
+    EXPECT_EQ(platform::mem_avail(), before);
+}
+
+TEST_F(AtvTest, FullHeapIsRunTimeError203) {
+    void* p = nullptr;
+    GetMem(p, 65000);
+    void* q = nullptr;
+    try {
+        GetMem(q, 65000);
+        FAIL() << "expected a run-time error";
+    } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.code, 203);
+    }
+    EXPECT_EQ(q, nullptr);
+    FreeMem(p, 65000);
+}
+
+TEST(AtvSizes, PixelCountIsComputedIn16Bits) {
+    EXPECT_EQ(PixelCount(0, 1), 256);
+    EXPECT_EQ(PixelCount(0, 250), 64000);
+    EXPECT_EQ(PixelCount(64000, 0), 64000);
+    EXPECT_EQ(PixelCount(255, 256), 255);  // 65536 + 255 wraps
+}
+
+}  // namespace
