@@ -57,7 +57,7 @@ public:
 
     bool wait_for_input() override {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(until_pending_frame(100)))) handle(event);
+        if (SDL_WaitEventTimeout(&event, int(until_pending_frame(500)))) handle(event);
         show_pending_frame();
         pump();
         return true;
@@ -305,8 +305,20 @@ private:
 
 }  // namespace
 
+// A display the user can see: SDL's stand-ins without one count only when
+// asked for by name.
+bool visible_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool stand_in = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return !stand_in || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 std::unique_ptr<Backend> make_sdl(const Options& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    if (!visible_display()) {
+        SDL_Quit();
+        return nullptr;
+    }
     return std::make_unique<Sdl>(options);
 }
 

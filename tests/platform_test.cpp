@@ -212,7 +212,7 @@ TEST_F(Script, ShotWritesTheScreenWithItsPaletteAtItsMoment) {
 }
 
 // The SDL backend on SDL's dummy video driver, fed through SDL's own queue.
-class SdlKeys : public ::testing::Test {
+class Sdl : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -241,7 +241,7 @@ protected:
     }
 };
 
-TEST_F(SdlKeys, ScancodesBecomeSetOneBytesAndCharacters) {
+TEST_F(Sdl, ScancodesBecomeSetOneBytesAndCharacters) {
     struct Case {
         SDL_Scancode key;
         Uint16 mod;
@@ -272,7 +272,7 @@ TEST_F(SdlKeys, ScancodesBecomeSetOneBytesAndCharacters) {
     }
 }
 
-TEST_F(SdlKeys, AutoRepeatRepeatsTheMakeCode) {
+TEST_F(Sdl, AutoRepeatRepeatsTheMakeCode) {
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
@@ -281,12 +281,12 @@ TEST_F(SdlKeys, AutoRepeatRepeatsTheMakeCode) {
     EXPECT_EQ(hex(key_bytes), "E0 4B E0 4B E0 4B E0 CB");
 }
 
-TEST_F(SdlKeys, TextInputArrivesInCodePage437) {
+TEST_F(Sdl, TextInputArrivesInCodePage437) {
     push_text("aÄöß€ü");
     EXPECT_EQ(read_available_chars(), "a\x8E\x94\xE1\x81");
 }
 
-TEST_F(SdlKeys, WindowKeysStayWithTheWindow) {
+TEST_F(Sdl, WindowKeysStayWithTheWindow) {
     test::TempDir dir;
     push_key(SDL_KEYDOWN, SDL_SCANCODE_F12);
     push_key(SDL_KEYUP, SDL_SCANCODE_F12);
@@ -297,11 +297,36 @@ TEST_F(SdlKeys, WindowKeysStayWithTheWindow) {
     EXPECT_TRUE(std::filesystem::exists("shot0001.png"));
 }
 
-TEST_F(SdlKeys, ClosingTheWindowAsksToQuit) {
+TEST_F(Sdl, ClosingTheWindowAsksToQuit) {
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
     EXPECT_THROW(platform::key_pressed(), QuitRequest);
+}
+
+TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {
+    platform::set_video_mode(platform::kModeGraphics);  // a 960 x 720 window at scale 3
+    platform::mouse_set(160, 100);
+    Integer x, y, buttons;
+    platform::mouse_read(x, y, buttons);
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    for (const auto& [dx, dy] : {std::pair{30, 36}, {1, 0}, {1, 0}, {1, -18}}) {
+        event.motion.xrel = dx;
+        event.motion.yrel = dy;
+        SDL_PushEvent(&event);
+    }
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_RIGHT;
+    event.button.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+    platform::mouse_read(x, y, buttons);
+    EXPECT_EQ(x, 171);
+    EXPECT_EQ(y, 105);
+    EXPECT_EQ(buttons, 2);
+    platform::delay(20);
+    platform::set_video_mode(platform::kModeText);
 }
 
 TEST(CodePage437, ConvertsBothWays) {
