@@ -337,6 +337,44 @@ TEST_F(MenuTest, MenuRecordsComeFromTheHeap) {
     EXPECT_EQ(platform::mem_avail(), before);
 }
 
+// The data set's "lib.pic": every sign drawn, and text cells that blend into
+// the frame's filling and title bar, so no seams show around texts.
+TEST_F(MenuTest, DataSetPictureFitsTheLayout) {
+    const std::vector<Byte> made = test::read_file(std::string(LUMA_DATA_DIR) + "/lib.pic");
+    if (made.empty()) GTEST_SKIP() << "data set not built";
+    test::write_file("lib.pic", made);
+    Tak_Menu_Init();
+    const Byte* pic = VMM_Pointer(MenPic.Image);
+    ASSERT_NE(pic, nullptr);
+    auto at = [&](int x, int y) { return pic[y * W + x]; };
+    auto uniform = [&](int x, int y, int w, int h, Byte c) {
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                if (at(i, j) != c) return false;
+        return true;
+    };
+    Byte background[3];
+    for (Byte color = CGray; color <= CRed; ++color) {
+        const TFontCell blank = FontCell(' ', color).value();
+        background[color] = at(blank.X, blank.Y);
+        EXPECT_TRUE(uniform(blank.X, blank.Y, 6, 8, background[color]));
+        for (int c = '!'; c <= '~'; ++c) {
+            const TFontCell cell = FontCell(Byte(c), color).value();
+            EXPECT_FALSE(uniform(cell.X, cell.Y, 6, 8, background[color])) << "no ink: " << char(c);
+        }
+    }
+    const Byte fill = background[CBlue];
+    EXPECT_TRUE(uniform(8, 83, 8, 8, fill));                 // inner filling
+    EXPECT_TRUE(uniform(4, 83, 4, 8, fill));                 // left edge within 4 pixels
+    EXPECT_TRUE(uniform(16, 83, 4, 8, fill));                // right edge within 4 pixels
+    EXPECT_TRUE(uniform(4, 91, 16, 4, fill));                // bottom edge below the last item
+    EXPECT_TRUE(uniform(4, 74, 16, 8, background[CGray]));  // title bar
+    int brightest = 0;
+    for (const auto& rgb : MenPic.Color) brightest = std::max(brightest, rgb[0] + rgb[1] + rgb[2]);
+    EXPECT_EQ(brightest, 3 * 63);
+    for (int d = 0; d < 10; ++d) EXPECT_FALSE(uniform(206 + 8 * d, 0, 8, 12, at(206 + 8 * d, 0))) << d;
+}
+
 TEST(Conversions, Str2Num) {
     struct Case {
         const char* text;
