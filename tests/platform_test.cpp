@@ -66,6 +66,7 @@ TEST_F(Script, KeyHeldThreeHundredMillisecondsLastsTenFrames) {
         for (;; ++frames) {
             platform::timer_reset();
             if (right_held) ++held_frames;
+            while (platform::key_pressed()) platform::read_key();  // the game empties the buffer
             while (!platform::timer_done()) {
             }
         }
@@ -89,6 +90,15 @@ TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
     // Nothing is due: waiting for input jumps the clock to the next line.
     EXPECT_EQ(platform::read_key(), '\r');
     EXPECT_EQ(platform::ticks_ms(), 500u);
+}
+
+TEST_F(Script, PollingInALoopReachesTheNextLine) {
+    platform::script_append("wait 100\ntype x\n");
+    while (!platform::key_pressed()) {
+    }
+    EXPECT_EQ(platform::read_key(), 'x');
+    EXPECT_EQ(platform::ticks_ms(), 100u);
+    EXPECT_THROW(platform::key_pressed(), QuitRequest);
 }
 
 TEST_F(Script, WaitingForTimeDeliversLinesOnTheWay) {
