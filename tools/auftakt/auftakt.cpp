@@ -12,7 +12,8 @@ namespace {
 const std::string kBildVerzeichnis = AUFTAKT_DIR;
 
 constexpr char kUsage[] =
-    "Zeigt die Titelbilder trotter.mon und fall.mon, Enter blaettert weiter.\n"
+    "Aufruf: auftakt [Optionen]\n"
+    "Zeigt die Titelbilder trotter.mon und fall.mon; Enter blättert weiter.\n"
     "Bildverzeichnis: " AUFTAKT_DIR;
 
 void WarteAufEnter() { platform::read_line(); }
