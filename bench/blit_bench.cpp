@@ -105,12 +105,31 @@ void BM_Tiles_VSchreibeBS16(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
 }
 
+// The same tile rows copied one by one with memcpy.
+void BM_Tiles_MemcpyTileRows(benchmark::State& state) {
+    std::vector<Byte> tiles(kTileBytes);
+    for (size_t i = 0; i < tiles.size(); ++i) tiles[i] = Byte(i * 7);
+    std::vector<Byte> screen(W * H);
+    for (auto _ : state) {
+        for (int n = 0; n < 20 * kTileRows; ++n)
+            for (int r = 0; r < 16; ++r)
+                std::memcpy(&screen[size_t((n / 20 * 16 + r) * W + n % 20 * 16)],
+                            &tiles[size_t(n * 256 + r * 16)], 16);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
+}
+
+// The same number of bytes as whole screen rows.
 void BM_Tiles_MemcpyRows(benchmark::State& state) {
     std::vector<Byte> source(kTileBytes);
     for (size_t i = 0; i < source.size(); ++i) source[i] = Byte(i * 7);
     std::vector<Byte> screen(W * H);
+    size_t row = W;
+    benchmark::DoNotOptimize(row);  // the library's memcpy, not an inlined copy
     for (auto _ : state) {
-        for (int y = 0; y < 16 * kTileRows; ++y) std::memcpy(&screen[size_t(y * W)], &source[size_t(y * W)], W);
+        for (int y = 0; y < 16 * kTileRows; ++y)
+            std::memcpy(&screen[size_t(y) * row], &source[size_t(y) * row], row);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
@@ -127,9 +146,11 @@ void BM_ScreenCopy_AGS(benchmark::State& state) {
 
 void BM_ScreenCopy_MemcpyRows(benchmark::State& state) {
     std::vector<Byte> from(W * H, 4), to(W * H);
+    size_t width = 288;
+    benchmark::DoNotOptimize(width);  // the library's memcpy, not an inlined copy
     for (auto _ : state) {
         for (int y = 0; y < 160; ++y)
-            std::memcpy(&to[size_t((8 + y) * W + 16)], &from[size_t((16 + y) * W + 16)], 288);
+            std::memcpy(&to[size_t((8 + y) * W + 16)], &from[size_t((16 + y) * W + 16)], width);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 288 * 160);
@@ -140,6 +161,7 @@ BENCHMARK(BM_Sprite_Shaped_SdlRle);
 BENCHMARK(BM_Sprite_Scattered_VSchreibeSp);
 BENCHMARK(BM_Sprite_Scattered_SdlRle);
 BENCHMARK(BM_Tiles_VSchreibeBS16);
+BENCHMARK(BM_Tiles_MemcpyTileRows);
 BENCHMARK(BM_Tiles_MemcpyRows);
 BENCHMARK(BM_ScreenCopy_AGS);
 BENCHMARK(BM_ScreenCopy_MemcpyRows);

@@ -173,14 +173,15 @@ void VSchreibeSp(Word X, Word Y, const Byte* Source, Word DelX, Word DelY) {
 }
 
 void VSchreibeBS16(Word XS, Word YS, const Byte* Tile) {
-    const Clip c = ClipRect(XS, YS, kTileSide, kTileSide);
-    if (c.empty()) return;
-    if (c.x.length() == kTileSide && c.y.length() == kTileSide) {
+    if (XS + kTileSide <= kWidth && YS + kTileSide <= kHeight) {
         Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
+#pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r)
             std::memcpy(dst + r * kWidth, Tile + r * kTileSide, kTileSide);
         return;
     }
+    const Clip c = ClipRect(XS, YS, kTileSide, kTileSide);
+    if (c.empty()) return;
     CopyRows(ScreenAt(V_Base_Screen, XS, YS + c.y.lo), kWidth, Tile + c.y.lo * kTileSide, kTileSide,
              size_t(c.x.length()), size_t(c.y.length()));
 }

@@ -45,7 +45,7 @@ TEST_F(CntTest, NamesAreMatchedInUpperCase) {
                           {"", false}};
     for (const Case& c : cases) EXPECT_EQ(Cnt_FileExists(c.name), c.found) << c.name;
     ASSERT_TRUE(Cnt_FileExists("stein.cel"));
-    EXPECT_EQ(Cnt_Pos, Longint(file.size() - kStein.size()));
+    EXPECT_EQ(Cnt_Pos, Longint(34 + 3 * 25));
 }
 
 TEST_F(CntTest, NothingIsFoundWithoutContainerOrEntries) {
@@ -67,12 +67,12 @@ TEST_F(CntTest, OpenReadsTheMemberAndCloseEndsIt) {
 }
 
 TEST_F(CntTest, ContainerBehindOtherData) {
-    std::vector<Byte> file(100, 0x55);
+    std::vector<Byte> file(101, 0x55);
     const std::vector<Byte> container = test::container_file({{"STEIN.CEL", kStein}});
     file.insert(file.end(), container.begin(), container.end());
     use(file);
     EXPECT_FALSE(Cnt_FileExists("stein.cel"));
-    Cnt_Plus = 100;
+    Cnt_Plus = 101;
     ASSERT_TRUE(Cnt_Open("stein.cel"));
     EXPECT_EQ(read_open_member(5), kStein);
 }
