@@ -1,7 +1,6 @@
 #include "memory/vmm.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "gfx/atv.h"
 
@@ -46,7 +45,9 @@ void ClrFlag(Byte Flag) {
 
 bool RoomFor(Longint Size) { return platform::max_avail() > Size + Headroom; }
 
+// 0 when every entry is in use (or the table is gone after the exit procedure).
 Word FirstFreeEntry() {
+    if (VMM_Table == nullptr) return 0;
     for (Word i = 1; i <= MaxAnzahl; ++i)
         if (!IsUsed(Entry(i))) return i;
     return 0;
@@ -105,18 +106,18 @@ bool WriteSwapFile(const std::string& Name, const TVMM_Handle& e) {
     return complete;
 }
 
+void EraseSwapFile(const std::string& Name) {
+    const std::string path = Assign(Name);
+    if (!platform::erase_file(path)) platform::run_error(platform::dos_error_code(), path);
+}
+
 void ReadSwapFile(const std::string& Name, Byte* Ziel, Longint Size) {
     const std::string path = Assign(Name);
     platform::File f;
     if (!f.open_read(path)) platform::run_error(platform::dos_error_code(), path);
     if (f.read(Ziel, size_t(Size)) != size_t(Size)) platform::run_error(DosReadError, path);
     f.close();
-    if (!platform::erase_file(path)) platform::run_error(platform::dos_error_code(), path);
-}
-
-void EraseSwapFile(const std::string& Name) {
-    const std::string path = Assign(Name);
-    if (!platform::erase_file(path)) platform::run_error(platform::dos_error_code(), path);
+    EraseSwapFile(Name);
 }
 
 // Moves the block V to disk and ages all movable blocks by its count. False
