@@ -1,4 +1,5 @@
 // The headless machine: screen in memory, input from a script, virtual time.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>

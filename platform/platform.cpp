@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
-#include <stdexcept>
 #include <sys/time.h>
 
 #include "platform/backend.h"

@@ -33,7 +33,7 @@ struct ProgramInfo {
 using ProgramBody = int (*)(const std::vector<std::string>& args);
 
 // Parses the common options (--headless, --script FILE, --heap BYTES, --scale N,
-// --fullscreen, --help, --version), starts the backend, runs body with the
+// --fullscreen, --help, --version; a script runs headless), starts the backend, runs body with the
 // remaining arguments and ends the run: a quit request ends with 0, halt() with
 // its code, run_error() prints one German line to stderr and ends with its code.
 // On every way out the display goes back to text mode and the exit procedure
@@ -180,8 +180,9 @@ void heap_give(size_t bytes);
 // Strings from outside (level files, typed names) are plain names: no path
 // separator, no "..", not absolute.
 bool is_plain_name(const std::string& name);
-// A DOS name: looked up exactly, then case-insensitively in its directory.
-// Returns the existing path, or path unchanged when nothing matches.
+// A DOS name: looked up exactly, then case-insensitively in its directory
+// (the directories on the way alike). Returns the existing path, or the path
+// with its directories resolved when no file matches.
 std::string resolve_path(const std::string& path);
 // Directory search: names (without directory) in the pattern's directory that
 // match its last component with ? and *, case-insensitively; sorted.

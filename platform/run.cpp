@@ -82,6 +82,7 @@ struct Parsed {
 // Takes the common options in front of the program's own arguments.
 Parsed parse(int argc, char** argv, const ProgramInfo& info) {
     Parsed p;
+    p.options.title = info.name;
     int i = 1;
     const auto value = [&](const char* option) -> const char* {
         if (i + 1 < argc) return argv[++i];
@@ -111,7 +112,8 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
         } else if (arg == "--scale") {
             if (const auto n = count("--scale", 1, 16)) p.options.scale = int(*n);
         } else if (arg == "--help") {
-            std::printf("%s%s%s", info.usage, *info.usage ? "\n" : "", kCommonOptions);
+            const bool usage = info.usage && *info.usage;
+            std::printf("%s%s%s", usage ? info.usage : "", usage ? "\n" : "", kCommonOptions);
             p.exit_code = 0;
         } else if (arg == "--version") {
             std::printf("%s %s\n", info.name, info.version);
