@@ -132,7 +132,7 @@ Canvas hero_head(int bob) {
     const Byte skin = shade(mkdata::Skin, 10);
     part.fill_rect(14, cy + 5, 4, 4, shade(mkdata::Skin, 8));  // neck
     mkdata::fill_oval(part, 16, cy, 6, 6, skin);
-    mkdata::fill_oval(part, 11, cy + 1, 2, 3, shade(mkdata::Brown, 6));  // hair
+    mkdata::fill_oval(part, 11, cy, 1, 3, shade(mkdata::Brown, 6));  // hair
     mkdata::fill_oval(part, 18, cy + 1, 4, 5, skin);
     const Byte cap = shade(mkdata::Red, 9);
     for (int y = cy - 8; y <= cy - 2; ++y)
