@@ -1,0 +1,222 @@
+// Loading and saving the largest level (181 x 181 cells, 16 tile sets, 16
+// layers, 300 entities and the hero) against reading and writing the same
+// bytes with plain file I/O. BM_Load/1 is the same level whose entities name
+// their 16 x 16 cel pictures: the game also loads the 200 pictures of the
+// signs and creatures.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "level/level_file.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr Word Side = 181;
+constexpr int TileSets = 16;
+constexpr int Layers = 16;
+constexpr int EntitiesPerKind = 100;
+const std::string LevelName = "gross.lvl";
+const std::string LevelWithPictureNames = "bilder.lvl";
+
+template <class T> T* Block(Word Size) {
+    void* block = nullptr;
+    GetMem(block, Size);
+    return static_cast<T*>(block);
+}
+
+void BuildLargestLevel(const std::string& Name, bool PictureNames) {
+    const auto picture = [&](const char* file) { return std::string(PictureNames ? file : ""); };
+    Level = NewRecord<TLevel>();
+    *Level = TLevel{Name, "Bench", "15.06.1995", "groesster Level", Side, Side};
+    Ebenen_List_Init();
+    Pattern_List_Init();
+    Sign_List_Init();
+    Plat_List_Init();
+    Wesen_List_Init();
+    for (int i = 0; i < TileSets; ++i) {
+        PPGrafik p = NewRecord<TPGrafik>();
+        p->Name = "set" + std::to_string(i) + ".dat";
+        p->Grafik = Block<Byte>(PatternBytes);
+        for (size_t b = 0; b < PatternBytes; ++b) p->Grafik[b] = Byte(b * 7 + i);
+        Pattern_List_Insert(p);
+    }
+    for (int i = 0; i < Layers; ++i) {
+        PEbene e = NewRecord<TEbene>();
+        *e = TEbene{nullptr, "set" + std::to_string(i) + ".dat", "ebene", nullptr, CDraw, 1, 1, 1, nullptr};
+        e->Daten = Block<Byte>(Word(CellMapBytes()));
+        for (Longint c = 0; c < CellMapBytes(); ++c) e->Daten[c] = c % 2 == 0 ? Byte(c % 240) : 0;
+        Ebenen_List_Insert(e);
+    }
+    for (int i = 0; i < EntitiesPerKind; ++i) {
+        PSign s = NewRecord<TSign>();
+        *s = TSign{Integer(16 * i), 100, C_Bonus_Sign, CReLi, nullptr, nullptr, picture("geld.cel")};
+        Sign_List_Insert(s);
+        PPlat p = NewRecord<TPlat>();
+        p->pX = Integer(16 * i);
+        p->SchalterName = picture("schalter.cel");
+        p->EditName = picture("plattform.cel");
+        Plat_List_Insert(p);
+        PWesen w = NewRecord<TWesen>();
+        w->pX = Integer(16 * i);
+        w->EditName = picture("hai.cel");
+        Wesen_List_Insert(w);
+    }
+    Held = NewRecord<THeld>();
+    Held->EditName = picture("held.cel");
+    if (!Write_Level(Name).ok) std::abort();
+    Kill_Level();
+}
+
+void WriteCels() {
+    std::vector<Byte> cel(PicFileHeaderSize + 256, 1);
+    const Byte header[CelFileHeaderSize] = {0x19, 0x91, 16, 0, 16, 0, 0, 0, 0, 0, 8, 0, 0, 1, 0, 0};
+    std::copy(header, header + CelFileHeaderSize, cel.begin());
+    for (const char* name : {"geld.cel", "schalter.cel", "plattform.cel", "hai.cel", "held.cel"}) {
+        FILE* f = std::fopen(name, "wb");
+        if (!f || std::fwrite(cel.data(), 1, cel.size(), f) != cel.size()) std::abort();
+        std::fclose(f);
+    }
+}
+
+std::vector<Byte> FileBytes() {
+    std::vector<Byte> bytes(std::filesystem::file_size(LevelName));
+    FILE* f = std::fopen(LevelName.c_str(), "rb");
+    if (!f || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+    return bytes;
+}
+
+// The transfers of the level file in order: the header, then per chunk its
+// identifier, its record and its block.
+std::vector<size_t> Pieces() {
+    std::vector<size_t> pieces = {TLevelSize};
+    const auto chunk = [&](int count, size_t record, size_t block) {
+        for (int i = 0; i < count; ++i) {
+            pieces.insert(pieces.end(), {2, record});
+            if (block > 0) pieces.push_back(block);
+        }
+    };
+    chunk(TileSets, TPGrafikSize, PatternBytes);
+    chunk(Layers, TEbeneSize, 2 * Side * Side);
+    chunk(EntitiesPerKind, TSignSize, 0);
+    chunk(EntitiesPerKind, TPlatSize, 0);
+    chunk(EntitiesPerKind, TWesenSize, 0);
+    chunk(1, THeldSize, 0);
+    return pieces;
+}
+
+void SetBytes(benchmark::State& state) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileBytes().size()));
+}
+
+void BM_Load(benchmark::State& state) {
+    const std::string& name = state.range(0) == 0 ? LevelName : LevelWithPictureNames;
+    for (auto _ : state) {
+        if (!Load(name).ok) state.SkipWithError("load failed");
+        Game_Kill_Level();
+    }
+    SetBytes(state);
+}
+
+// Anchor: the whole file in one transfer into memory obtained for it.
+void BM_PlainRead(benchmark::State& state) {
+    const size_t size = FileBytes().size();
+    for (auto _ : state) {
+        const std::unique_ptr<Byte[]> bytes(new Byte[size]);
+        FILE* f = std::fopen(LevelName.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, f));
+        std::fclose(f);
+    }
+    SetBytes(state);
+}
+
+// Anchor: the same bytes in the reader's transfers, each into memory obtained for it.
+void BM_PlainReadPieces(benchmark::State& state) {
+    const std::vector<size_t> pieces = Pieces();
+    for (auto _ : state) {
+        FILE* f = std::fopen(LevelName.c_str(), "rb");
+        for (size_t size : pieces) {
+            const std::unique_ptr<Byte[]> bytes(new Byte[size]);
+            benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, f));
+        }
+        std::fclose(f);
+    }
+    SetBytes(state);
+}
+
+void BM_Save(benchmark::State& state) {
+    Load(LevelName);
+    for (auto _ : state)
+        if (!Write_Level("kopie.lvl").ok) state.SkipWithError("save failed");
+    Game_Kill_Level();
+    SetBytes(state);
+}
+
+// Anchor: the whole file in one transfer over the old file.
+void BM_PlainWrite(benchmark::State& state) {
+    const std::vector<Byte> bytes = FileBytes();
+    for (auto _ : state) {
+        FILE* f = std::fopen("plain.lvl", "wb");
+        benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    SetBytes(state);
+}
+
+// Anchor: the same bytes in the writer's transfers into a new file that then
+// replaces the old one, as a save that never loses the old file must.
+void BM_PlainWritePieces(benchmark::State& state) {
+    const std::vector<Byte> bytes = FileBytes();
+    const std::vector<size_t> pieces = Pieces();
+    for (auto _ : state) {
+        FILE* f = std::fopen("plain.tmp", "wb");
+        size_t at = 0;
+        for (size_t size : pieces) {
+            benchmark::DoNotOptimize(std::fwrite(bytes.data() + at, 1, size, f));
+            at += size;
+        }
+        std::fclose(f);
+        std::rename("plain.tmp", "plain.lvl");
+    }
+    SetBytes(state);
+}
+
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReadPieces)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWritePieces)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char dir[] = "/tmp/level_bench_XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    std::filesystem::current_path(dir);
+    platform::Options o;
+    o.headless = true;
+    platform::init(o);
+    VMM_Init();
+    BuildLargestLevel(LevelName, false);
+    BuildLargestLevel(LevelWithPictureNames, true);
+    WriteCels();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Kill_Level();  // the hero the game reader keeps
+
+    platform::shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    return 0;
+}
