@@ -70,16 +70,31 @@ void ShowMonitor() {
     Log("Geladen.");
 }
 
+// The tile numbers of the view's columns in map row r; empty outside the map.
+std::array<Byte, TilesAcross> ViewRow(const TEbene& E, Longint c0, Longint r) {
+    std::array<Byte, TilesAcross> tiles{};
+    if (r < 0 || r >= Level->dY || !E.Daten) return tiles;
+    const Byte* row = E.Daten + 2 * r * Level->dX;
+    const Longint first = std::max<Longint>(0, -c0);
+    const Longint last = std::min<Longint>(TilesAcross, Level->dX - c0);
+    for (Longint I = first; I < last; ++I) {
+        const Byte t = row[2 * (c0 + I)];
+        tiles[I] = t < TileCount ? t : 0;
+    }
+    return tiles;
+}
+
 void DrawLayer(const TEbene& E) {
     if (!E.Pattern || !E.Pattern->Grafik) return;
     const Longint sx = XScreen / std::max<Integer>(E.GranX, 1);
     const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
     const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
-    for (int I = 0; I < TilesAcross; ++I) {
-        for (int J = 0; J < TilesDown; ++J) {
-            Byte t = CellTile(E, c0 + I, r0 + J);
-            if (t >= TileCount) t = 0;
-            const Word x = Word(16 * I + 16 - ox), y = Word(16 * J + 16 - oy);
+    for (int J = 0; J < TilesDown; ++J) {
+        const std::array<Byte, TilesAcross> tiles = ViewRow(E, c0, r0 + J);
+        const Word y = Word(16 * J + 16 - oy);
+        for (int I = 0; I < TilesAcross; ++I) {
+            const Byte t = tiles[I];
+            const Word x = Word(16 * I + 16 - ox);
             const Byte* tile = E.Pattern->Grafik + t * TileBytes;
             if (E.Flags & CBack)
                 VSchreibeBS16(x, y, tile);

@@ -252,6 +252,22 @@ TEST_F(Game, LayersAreComposedByTheirFlagsAndShownInTheWindow) {
     EXPECT_EQ(V_Base_Screen, PSchirm);
 }
 
+TEST_F(Game, BeyondASmallLevelTheViewShowsEmptyCells) {
+    MakeLevel(10, 8);
+    PEbene back = AddLayer(CDraw | CBack);
+    back->Pattern = AddTiles();
+    Fill(*back, 0, 0, 9, 7, 5);
+    Held->pX = 100;
+    Held->pY = 50;
+    Place_Camera();
+    Draw();
+    const Byte* screen = platform::screen();
+    auto at = [&](int x, int y) { return int(screen[y * 320 + x]); };
+    EXPECT_EQ(at(16 + 159, 8 + 127), 5);    // cell (9, 7)
+    EXPECT_EQ(at(16 + 160, 8 + 10), 200);   // column 10: tile 0
+    EXPECT_EQ(at(16 + 10, 8 + 128), 200);   // row 8
+}
+
 TEST_F(Game, EntityStepRunsOncePerSpriteLayer) {
     MakeLevel();
     AddLayer(CSprites);
