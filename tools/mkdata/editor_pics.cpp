@@ -21,9 +21,9 @@ Canvas board(const std::string& text, mkdata::Ramp ramp) {
     figure.fill_rect(1, 1, kBoardWidth - 2, kBoardHeight - 2, shade(ramp, 7));
     mkdata::rim_light(figure, 3);
     figure.frame_rect(2, 2, kBoardWidth - 4, kBoardHeight - 4, shade(ramp, 5));
-    const int x = (kBoardWidth - mkdata::text_width(text, mkdata::Font::Large)) / 2;
-    mkdata::draw_text(figure, x + 1, 4, text, shade(ramp, 3), mkdata::Font::Large);
-    mkdata::draw_text(figure, x, 3, text, shade(mkdata::Grey, 15), mkdata::Font::Large);
+    const int x = (kBoardWidth - mkdata::text_width(text)) / 2;
+    mkdata::draw_text(figure, x + 1, 4, text, shade(ramp, 3));
+    mkdata::draw_text(figure, x, 3, text, shade(mkdata::Grey, 15));
     mkdata::outline(figure, mkdata::ink());
     return figure;
 }

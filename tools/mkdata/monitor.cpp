@@ -58,10 +58,10 @@ void panel(Canvas& pic) {
 }
 
 void label(Canvas& pic, const std::string& text, const Rect& field) {
-    const int width = mkdata::text_width(text, mkdata::Font::Large);
+    const int width = mkdata::text_width(text);
     const int x = field.x - 6 - width, y = kDigitTop + 2;
-    mkdata::draw_text(pic, x + 1, y + 1, text, mkdata::ink(), mkdata::Font::Large);
-    mkdata::draw_text(pic, x, y, text, shade(mkdata::Gold, 13), mkdata::Font::Large);
+    mkdata::draw_text(pic, x + 1, y + 1, text, mkdata::ink());
+    mkdata::draw_text(pic, x, y, text, shade(mkdata::Gold, 13));
 }
 
 bool make_monitor(const std::string& dir) {

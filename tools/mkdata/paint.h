@@ -46,9 +46,8 @@ Canvas from_rows(const std::vector<std::string>& rows, const std::vector<Key>& l
 // Ordered 4 x 4 dither: true for `level` of every 16 pixels (level 0..16).
 bool dither(int x, int y, int level);
 
-// Two tiny capital fonts: 3 x 5 and 5 x 7 pixels, one pixel apart.
-enum class Font { Small, Large };
-int text_width(const std::string& text, Font font);
-void draw_text(Canvas& canvas, int x, int y, const std::string& text, Byte colour, Font font);
+// Capitals of a 5 x 7 font, one pixel apart; other characters leave a gap.
+int text_width(const std::string& text);
+void draw_text(Canvas& canvas, int x, int y, const std::string& text, Byte colour);
 
 }  // namespace mkdata

@@ -260,29 +260,6 @@ Canvas hero_frame(int frame) {
     return inked(figure);
 }
 
-namespace {
-
-bool write_pair(const std::string& dir, const std::string& stem, int frame, const Canvas& right) {
-    const std::string number = std::to_string(frame) + ".cel";
-    return mkdata::write_cel(dir, stem + "_l" + number, right.mirrored()) &&
-           mkdata::write_cel(dir, stem + "_r" + number, right);
-}
-
-bool make_sprites(const std::string& dir) {
-    bool ok = mkdata::write_cel(dir, "stein.cel", stone()) && mkdata::write_cel(dir, "plat.cel", platform()) &&
-              mkdata::write_cel(dir, "s_an.cel", lever(false)) && mkdata::write_cel(dir, "s_aus.cel", lever(true));
-    for (int frame = 1; ok && frame <= 5; ++frame)
-        ok = mkdata::write_cel(dir, "geld" + std::to_string(frame) + ".cel", coin(frame));
-    for (int frame = 1; ok && frame <= 12; ++frame) ok = write_pair(dir, "held", frame, hero_frame(frame));
-    for (int frame = 1; ok && frame <= 6; ++frame) ok = write_pair(dir, "hai", frame, hai_frame(frame));
-    for (int frame = 1; ok && frame <= 10; ++frame) ok = write_pair(dir, "4711", frame, hopper_frame(frame));
-    return ok;
-}
-
-MKDATA_ARTWORK(20, "the sprites", make_sprites);
-
-}  // namespace
-
 Canvas platform() {
     Canvas figure(PlatWidth, PlatHeight);
     const Byte steel = shade(mkdata::Stone, 10);
@@ -345,4 +322,26 @@ Canvas coin(int frame) {
     return inked(figure);
 }
 
+namespace {
+
+bool write_pair(const std::string& dir, const std::string& stem, int frame, const Canvas& right) {
+    const std::string number = std::to_string(frame) + ".cel";
+    return mkdata::write_cel(dir, stem + "_l" + number, right.mirrored()) &&
+           mkdata::write_cel(dir, stem + "_r" + number, right);
+}
+
+bool make_sprites(const std::string& dir) {
+    bool ok = mkdata::write_cel(dir, "stein.cel", stone()) && mkdata::write_cel(dir, "plat.cel", platform()) &&
+              mkdata::write_cel(dir, "s_an.cel", lever(false)) && mkdata::write_cel(dir, "s_aus.cel", lever(true));
+    for (int frame = 1; ok && frame <= 5; ++frame)
+        ok = mkdata::write_cel(dir, "geld" + std::to_string(frame) + ".cel", coin(frame));
+    for (int frame = 1; ok && frame <= 12; ++frame) ok = write_pair(dir, "held", frame, hero_frame(frame));
+    for (int frame = 1; ok && frame <= 6; ++frame) ok = write_pair(dir, "hai", frame, hai_frame(frame));
+    for (int frame = 1; ok && frame <= 10; ++frame) ok = write_pair(dir, "4711", frame, hopper_frame(frame));
+    return ok;
+}
+
+MKDATA_ARTWORK(20, "the sprites", make_sprites);
+
+}  // namespace
 }  // namespace sprites

@@ -19,8 +19,8 @@ constexpr const char* Picture = "ground.pic";
 constexpr const char* Set = "ground.dat";
 
 constexpr Byte Empty = 0;
-constexpr Byte EarthBase = 20;   // grass on the open top; columns 20..23, rows 20..80
-constexpr Byte BrickBase = 25;   // stone coping on the open top; 25..28, rows 25..85
+constexpr Byte EarthBase = 20;  // grass on an open top: tiles 20..23, 40..43, 60..63, 80..83
+constexpr Byte BrickBase = 25;  // stone coping on an open top: tiles 25..28, 45..48, 65..68, 85..88
 constexpr Byte GrassTopLeft = 20, GrassTop = 21, GrassTopRight = 22, GrassPillarTop = 23;
 constexpr Byte EarthLeft = 40, Earth = 41, EarthRight = 42, EarthPillar = 43;
 constexpr Byte EarthBottomLeft = 60, EarthBottom = 61, EarthBottomRight = 62, EarthPillarBottom = 63;
