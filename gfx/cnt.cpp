@@ -1,5 +1,6 @@
 #include "gfx/cnt.h"
 
+#include <algorithm>
 #include <vector>
 
 std::string Cnt_Name;
@@ -32,11 +33,12 @@ FatEntry ParseEntry(const Byte* e) {
 
 // The directory entries that lie wholly inside the file.
 std::vector<Byte> ReadDirectory(platform::File& file) {
+    const int64_t count_position = int64_t{Cnt_Plus} + kCountPosition;
     Byte count_bytes[2];
-    if (!file.seek(int64_t{Cnt_Plus} + kCountPosition) ||
-        file.read(count_bytes, sizeof count_bytes) != sizeof count_bytes)
+    if (!file.seek(count_position) || file.read(count_bytes, sizeof count_bytes) != sizeof count_bytes)
         return {};
-    std::vector<Byte> entries(LeWord(count_bytes) * FatEntrySize);
+    const int64_t left = file.size() - count_position - int64_t{sizeof count_bytes};
+    std::vector<Byte> entries(size_t(std::min<int64_t>(LeWord(count_bytes) * FatEntrySize, left)));
     entries.resize(file.read(entries.data(), entries.size()) / FatEntrySize * FatEntrySize);
     return entries;
 }

@@ -1,0 +1,47 @@
+// The machine of the asset fuzz targets: headless, with a private data
+// directory; start-up lines go nowhere.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "gfx/cnt.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+
+namespace fuzz {
+
+inline const std::string& DataDir() {
+    static const std::string dir = [] {
+        char path[] = "/tmp/asset_fuzz_XXXXXX";
+        if (!mkdtemp(path)) std::abort();
+        if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+        platform::Options o;
+        o.headless = true;
+        platform::init(o);
+        return std::string(path) + "/";
+    }();
+    return dir;
+}
+
+// The modules afresh, loading from the private data directory.
+inline void InitModules() {
+    const std::string& dir = DataDir();
+    VMM_Init();
+    VMM_Dir = dir;
+    Cnt_Init();
+    Ags_Init();
+    AFS_Init();
+}
+
+// The input as the file `name` of the data directory; returns its path.
+inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string path = DataDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+    return path;
+}
+
+}  // namespace fuzz
