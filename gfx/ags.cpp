@@ -40,7 +40,8 @@ Span ClipSpan(int64_t p, int64_t n, int64_t limit) {
 
 Span Intersect(Span a, Span b) { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
 
-// The visible part of a w x h rectangle at (x, y) of a 320 x 200 buffer.
+// The visible part of a w x h rectangle at (x, y) of a 320 x 200 buffer (for
+// unsigned coordinates it starts at (x, y) itself).
 struct Clip {
     Span x;
     Span y;
@@ -166,10 +167,9 @@ void AGS_Read_Dac(TColor& Dac) {
 void VSchreibeSp(Word X, Word Y, const Byte* Source, Word DelX, Word DelY) {
     const Clip c = ClipRect(X, Y, DelX, DelY);
     if (c.empty()) return;
-    Byte* dst = ScreenAt(V_Base_Screen, X, Y + c.y.lo);
-    const Byte* src = Source + c.y.lo * DelX;
+    Byte* dst = ScreenAt(V_Base_Screen, X, Y);
     const size_t n = size_t(c.x.length());
-    for (int64_t r = c.y.lo; r < c.y.hi; ++r, dst += kWidth, src += DelX) SpriteRow(dst, src, n);
+    for (int64_t r = 0; r < c.y.length(); ++r, dst += kWidth, Source += DelX) SpriteRow(dst, Source, n);
 }
 
 void VSchreibeBS16(Word XS, Word YS, const Byte* Tile) {
@@ -182,8 +182,8 @@ void VSchreibeBS16(Word XS, Word YS, const Byte* Tile) {
     }
     const Clip c = ClipRect(XS, YS, kTileSide, kTileSide);
     if (c.empty()) return;
-    CopyRows(ScreenAt(V_Base_Screen, XS, YS + c.y.lo), kWidth, Tile + c.y.lo * kTileSide, kTileSide,
-             size_t(c.x.length()), size_t(c.y.length()));
+    CopyRows(ScreenAt(V_Base_Screen, XS, YS), kWidth, Tile, kTileSide, size_t(c.x.length()),
+             size_t(c.y.length()));
 }
 
 void AGS_Write_Cel(Longint X, Longint Y, TCel Cel) {
@@ -207,8 +207,8 @@ void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX,
 void VLeseSp(Word X, Word Y, Byte* Ziel, Word DelX, Word DelY) {
     const Clip c = ClipRect(X, Y, WordBytes(DelX), DelY);
     if (c.empty()) return;
-    CopyRows(Ziel + c.y.lo * DelX, DelX, ScreenAt(V_Base_Screen, X, Y + c.y.lo), kWidth,
-             size_t(c.x.length()), size_t(c.y.length()));
+    CopyRows(Ziel, DelX, ScreenAt(V_Base_Screen, X, Y), kWidth, size_t(c.x.length()),
+             size_t(c.y.length()));
 }
 
 void AGS_Read_Cel(Word X, Word Y, TCel Cel) {
