@@ -27,6 +27,9 @@ void Sign_List_Kill(Integer Nr);
 void Wesen_List_Kill(Integer Nr);
 void Plat_List_Kill(Integer Nr);  // the editor's: releases the switch and platform pictures
 
+// Each "..._Done" leaves its anchors nil; a list whose anchors are nil is
+// already done. The layers' cell maps are sized from Level, which must still
+// exist when Ebenen_List_Done runs.
 void Sign_List_Done();
 void Wesen_List_Done();
 void Plat_List_Done();  // the editor's: releases the pictures
@@ -49,10 +52,6 @@ void Kill_Level();
 // The level's lists and header, platform pictures included; the hero, Level_Da
 // and Level_Geaendert stay.
 void Kill_Level_Without_Hero();
-
-// A "..._Done" leaves its anchors nil, and a list whose anchors are nil is
-// already done. The layers' cell maps are sized from Level, which must still
-// exist when Ebenen_List_Done runs.
 
 // A level of dX x dY cells can be held: 1 to 32767 cells.
 bool LevelSizeValid(Word dX, Word dY);
