@@ -1,4 +1,6 @@
 // Tak_JR: module start-ups, the start menu, and the games played from it.
+#include <memory>
+
 #include "game/tak_play.h"
 #include "gfx/afs.h"
 #include "gfx/ags.h"
@@ -73,11 +75,12 @@ int TakJR(const std::vector<std::string>&) {
     platform::timer_start();
     AGS_Vga_On();
     AGS_Write_Dac(MenPic.Color);
-    const PMenu HMen = MainMenu();
+    // Freed also when a closed window unwinds the program.
+    std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
     Integer Geld = 0, Konto = 0, Leben = 3;
     bool Ende = false;
     while (!Ende) {
-        switch (Menu(HMen)) {
+        switch (Menu(HMen.get())) {
             case IdTesten:
                 Testen(Geld, Konto, Leben);
                 break;
@@ -88,7 +91,7 @@ int TakJR(const std::vector<std::string>&) {
                 break;
         }
     }
-    KillMenu(HMen);
+    HMen.reset();
     AGS_Vga_Off();
     platform::timer_stop();
     return 0;

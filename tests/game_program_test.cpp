@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Testen = "key Down\nkey Down\nkey Down\nkey Down\nkey Return\n";
-const std::string Ende = "wait 100\nkey Up\nkey Return\n";
+// "ENDE", and a screenshot that only a program still running would take.
+const std::string Ende = "wait 100\nkey Up\nkey Return\nwait 1000\nshot still_running.png\n";
 const std::string Escape = "wait 200\npress Escape\nwait 60\nrelease Escape\n";
 
 class Program : public ::testing::Test {
@@ -63,6 +64,7 @@ TEST_F(Program, StartsTheModulesInOrderAndEndsWithZero) {
     EXPECT_LT(log.find("Hole Schmierbildschirm (Types)."), log.find("Lade \"lib.pic\""));
     EXPECT_EQ(log.find("(Play)"), std::string::npos);  // "SPIEL LADEN" and "INFO" do nothing
     EXPECT_EQ(Text("err.txt"), "");
+    EXPECT_FALSE(fs::exists("still_running.png"));
 }
 
 TEST_F(Program, LevelsThatCannotBePlayedGiveAMessageAndTheMenuAgain) {

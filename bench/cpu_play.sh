@@ -1,0 +1,63 @@
+#!/bin/sh
+# CPU time of tak_jr while the demo level is played for 20 s in a real window
+# under Xvfb, cursor right and jumps held by xdotool. The frame loop sleeps
+# between frames, so the program must stay at or below 10 % of one core.
+# Usage: bench/cpu_play.sh [BUILD_DIR] [SECONDS]
+set -eu
+BUILD=$(cd "${1:-build}" && pwd)
+SECONDS_PLAYED=${2:-20}
+LIMIT=10
+DISPLAY_NUMBER=:97
+
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
+  echo "cpu_play: needs Xvfb and xdotool" >&2; exit 2; }
+[ -f "$BUILD/data/demo.lvl" ] || { echo "cpu_play: no data set in $BUILD/data" >&2; exit 2; }
+
+WORK=$(mktemp -d)
+cp "$BUILD"/data/* "$WORK"/
+Xvfb $DISPLAY_NUMBER -screen 0 1280x1024x24 >/dev/null 2>&1 &
+XVFB=$!
+cleanup() {
+  [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
+  kill "$XVFB" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+export DISPLAY=$DISPLAY_NUMBER
+sleep 1
+
+cd "$WORK"
+SDL_AUDIODRIVER=dummy "$BUILD/tak_jr" >/dev/null 2>&1 &
+GAME=$!
+WINDOW=$(xdotool search --sync --pid "$GAME" 2>/dev/null | head -n 1)
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+sleep 1
+key() { xdotool key --delay 60 "$@"; }
+key Down Down Down Down Return
+sleep 0.3
+xdotool type --delay 60 demo.lvl
+key Return
+sleep 1
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$GAME/stat"; }
+HZ=$(getconf CLK_TCK)
+before=$(ticks)
+xdotool keydown Right
+end=$(( $(date +%s) + SECONDS_PLAYED ))
+while [ "$(date +%s)" -lt "$end" ]; do
+  key Control_L
+  sleep 1
+done
+xdotool keyup Right
+after=$(ticks)
+
+key Escape
+sleep 0.5
+key Up Return
+wait "$GAME" || true
+GAME=
+grep -q "Spielen" logbuch.dat || { echo "cpu_play: the game did not start" >&2; exit 1; }
+
+percent=$(( (after - before) * 100 / (HZ * SECONDS_PLAYED) ))
+echo "tak_jr playing demo.lvl: $(( after - before )) ticks of CPU in ${SECONDS_PLAYED} s = ${percent} % of one core (limit ${LIMIT} %)"
+[ "$percent" -le "$LIMIT" ]
