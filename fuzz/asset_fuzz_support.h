@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "gfx/afs.h"
@@ -13,15 +14,26 @@
 
 namespace fuzz {
 
+// The directory's name outlives every static string: it is removed at exit.
+inline char* DataDirPath() {
+    static char path[] = "/tmp/asset_fuzz_XXXXXX";
+    return path;
+}
+
+inline void RemoveDataDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(DataDirPath(), ignored);
+}
+
 inline const std::string& DataDir() {
     static const std::string dir = [] {
-        char path[] = "/tmp/asset_fuzz_XXXXXX";
-        if (!mkdtemp(path)) std::abort();
+        if (!mkdtemp(DataDirPath())) std::abort();
+        std::atexit(RemoveDataDir);
         if (!std::freopen("/dev/null", "w", stdout)) std::abort();
         platform::Options o;
         o.headless = true;
         platform::init(o);
-        return std::string(path) + "/";
+        return std::string(DataDirPath()) + "/";
     }();
     return dir;
 }
