@@ -19,7 +19,7 @@ Xvfb $DISPLAY_NUMBER -screen 0 1280x1024x24 >/dev/null 2>&1 &
 XVFB=$!
 cleanup() {
   [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
-  kill "$XVFB" 2>/dev/null || true
+  kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -27,7 +27,7 @@ export DISPLAY=$DISPLAY_NUMBER
 sleep 1
 
 cd "$WORK"
-SDL_AUDIODRIVER=dummy "$BUILD/tak_jr" >/dev/null 2>&1 &
+SDL_AUDIODRIVER=dummy "$BUILD/tak_jr" ${TAK_OPTIONS:-} >/dev/null 2>&1 &
 GAME=$!
 WINDOW=$(xdotool search --sync --pid "$GAME" 2>/dev/null | head -n 1)
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,7 @@ private:
             return;
         }
         focused_ = true;
+        repaint_ = true;
         draw();
     }
 
@@ -144,10 +146,19 @@ private:
         return {0, (height - h) / 2, width, h};
     }
 
+    // True when the window already shows the screen with the palette as they are.
+    bool showing_current() const {
+        return !repaint_ && std::equal(screen(), screen() + kScreenBytes, shown_screen_) &&
+               std::equal(palette(), palette() + 768, shown_palette_);
+    }
+
     void draw() {
         frame_pending_ = false;
+        if (!texture_ || showing_current()) return;
+        repaint_ = false;
+        std::copy(screen(), screen() + kScreenBytes, shown_screen_);
+        std::copy(palette(), palette() + 768, shown_palette_);
         last_frame_ = SDL_GetTicks64();
-        if (!texture_) return;
         build_argb_lut(palette(), lut_);
         void* pixels = nullptr;
         int pitch = 0;
@@ -192,7 +203,10 @@ private:
                 deliver_mouse_buttons(0);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: present(true); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                repaint_ = true;
+                present(true);
+                break;
             default: break;
         }
     }
@@ -216,6 +230,7 @@ private:
     void toggle_fullscreen() {
         fullscreen_ = !fullscreen_;
         if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        repaint_ = true;
         present(true);
     }
 
@@ -293,6 +308,10 @@ private:
     uint64_t start_ = SDL_GetTicks64();
     uint64_t last_frame_ = 0;
     bool frame_pending_ = false;
+    // What the window shows; a present of the same picture is skipped.
+    Byte shown_screen_[kScreenBytes] = {};
+    Byte shown_palette_[768] = {};
+    bool repaint_ = true;
     bool focused_ = false;
     bool captured_ = false;
     int buttons_ = 0;
