@@ -164,9 +164,9 @@ void CoinRow(int c0, int c1, Integer ground_y) {
     for (int c = c0; c <= c1; ++c) Coin(X(c), ground_y);
 }
 
-// A signboard standing on the ground at y (the boards are 32 high).
+// A sign plate floating above the hero's head over the ground at ground_row.
 void Board(Word art, int column, int ground_row, Word motion = 0) {
-    Sign(art, X(column), Integer(Y(ground_row) - 16), motion);
+    Sign(art, X(column), Integer(Y(ground_row) - 60), motion);
 }
 
 // A platform resting at the centre of its path, its switch standing at (switch_column, ground_row).
