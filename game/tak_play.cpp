@@ -33,7 +33,7 @@ constexpr int TilesDown = 11;
 constexpr int TileCount = 240;
 constexpr int TileBytes = 256;
 constexpr Longint NumberRow = 178;
-constexpr Longint DigitsInLib = 206;  // column of "0" in lib.pic
+constexpr Longint DigitPitch = 9;
 
 const std::string NoHeroMessage = "LEVEL OHNE HELD!";
 
@@ -120,8 +120,8 @@ void DrawNumber(const std::string& Text, Longint Column) {
     for (size_t i = 0; i < Text.size(); ++i) {
         const Byte* lib = VMM_Pointer(MenPic.Image);
         if (!lib) return;
-        AGS_Screen_Copy(DigitsInLib + 8 * C2N(Text[i]), 0, Column + 9 * Longint(i), NumberRow, 8, 12,
-                        lib, PSchirm);
+        AGS_Screen_Copy(ScoreDigitX + ScoreDigitDX * C2N(Text[i]), 0, Column + DigitPitch * Longint(i),
+                        NumberRow, ScoreDigitDX, ScoreDigitDY, lib, PSchirm);
     }
 }
 
