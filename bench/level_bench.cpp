@@ -94,25 +94,6 @@ std::vector<Byte> FileBytes() {
     return bytes;
 }
 
-// The transfers of the level file in order: the header, then per chunk its
-// identifier, its record and its block.
-std::vector<size_t> Pieces() {
-    std::vector<size_t> pieces = {TLevelSize};
-    const auto chunk = [&](int count, size_t record, size_t block) {
-        for (int i = 0; i < count; ++i) {
-            pieces.insert(pieces.end(), {2, record});
-            if (block > 0) pieces.push_back(block);
-        }
-    };
-    chunk(TileSets, TPGrafikSize, PatternBytes);
-    chunk(Layers, TEbeneSize, 2 * Side * Side);
-    chunk(EntitiesPerKind, TSignSize, 0);
-    chunk(EntitiesPerKind, TPlatSize, 0);
-    chunk(EntitiesPerKind, TWesenSize, 0);
-    chunk(1, THeldSize, 0);
-    return pieces;
-}
-
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileBytes().size()));
 }
@@ -138,20 +119,6 @@ void BM_PlainRead(benchmark::State& state) {
     SetBytes(state);
 }
 
-// Anchor: the same bytes in the reader's transfers, each into memory obtained for it.
-void BM_PlainReadPieces(benchmark::State& state) {
-    const std::vector<size_t> pieces = Pieces();
-    for (auto _ : state) {
-        FILE* f = std::fopen(LevelName.c_str(), "rb");
-        for (size_t size : pieces) {
-            const std::unique_ptr<Byte[]> bytes(new Byte[size]);
-            benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, f));
-        }
-        std::fclose(f);
-    }
-    SetBytes(state);
-}
-
 void BM_Save(benchmark::State& state) {
     Load(LevelName);
     for (auto _ : state)
@@ -171,18 +138,13 @@ void BM_PlainWrite(benchmark::State& state) {
     SetBytes(state);
 }
 
-// Anchor: the same bytes in the writer's transfers into a new file that then
-// replaces the old one, as a save that never loses the old file must.
-void BM_PlainWritePieces(benchmark::State& state) {
+// Anchor: the whole file in one transfer into a new file that then replaces
+// the old one, as a save that never loses the old file must.
+void BM_PlainWriteReplace(benchmark::State& state) {
     const std::vector<Byte> bytes = FileBytes();
-    const std::vector<size_t> pieces = Pieces();
     for (auto _ : state) {
         FILE* f = std::fopen("plain.tmp", "wb");
-        size_t at = 0;
-        for (size_t size : pieces) {
-            benchmark::DoNotOptimize(std::fwrite(bytes.data() + at, 1, size, f));
-            at += size;
-        }
+        benchmark::DoNotOptimize(std::fwrite(bytes.data(), 1, bytes.size(), f));
         std::fclose(f);
         std::rename("plain.tmp", "plain.lvl");
     }
@@ -191,10 +153,9 @@ void BM_PlainWritePieces(benchmark::State& state) {
 
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainReadPieces)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainWritePieces)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWriteReplace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
-#include <vector>
 
 #include "gfx/cnt.h"
 #include "memory/vmm.h"
@@ -16,6 +16,7 @@ constexpr size_t TextFieldSize = 256;
 constexpr size_t MaxTextLength = 255;
 constexpr size_t LinkSize = 4;
 constexpr size_t IdentifierSize = 2;
+constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;  // far above the largest level
 
 // ---------------------------------------------------------------- record layouts
 
@@ -191,7 +192,20 @@ public:
     LevelFileWalk(const std::string& Name, LevelFileVisitor& Visitor) : name_(Name), visitor_(Visitor) {}
 
     LevelReadResult Run() {
-        if (!file_.open_read(Assign(name_))) return Refused("Level " + name_ + " laesst sich nicht oeffnen.");
+        platform::File file;
+        const int64_t size = file.open_read(Assign(name_)) ? file.size() : -1;
+        if (size < 0) return Refused("Level " + name_ + " laesst sich nicht oeffnen.");
+        if (size > MaxLevelFileBytes)
+            return Refused(Damaged(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
+        // The whole file with one read; a shorter read is where the file ends.
+        bytes_ = std::make_unique_for_overwrite<Byte[]>(size_t(size));
+        size_ = file.read(bytes_.get(), size_t(size));
+        file.close();
+        return ReadBytes();
+    }
+
+private:
+    LevelReadResult ReadBytes() {
         TLevel kopf;
         if (!ReadRecord(kopf)) return Refused(Damaged(name_, "Datei endet im Kopf."));
         visitor_.OnHeader(kopf);
@@ -202,15 +216,12 @@ public:
         return ReadChunks();
     }
 
-private:
     LevelReadResult ReadChunks() {
         for (;;) {
-            const Longint offset = position_;
-            Byte identifier_bytes[IdentifierSize];
-            const size_t got = Read(identifier_bytes, IdentifierSize);
-            if (got == 0) return LevelReadResult{true, ""};
-            if (got != IdentifierSize) return Refused(Damaged(name_, "Datei endet mitten in einer Blockkennung."));
-            const Word identifier = LeWord(identifier_bytes);
+            const Longint offset = Longint(position_);
+            if (Remaining() == 0) return LevelReadResult{true, ""};
+            if (Remaining() < IdentifierSize) return Refused(Damaged(name_, "Datei endet mitten in einer Blockkennung."));
+            const Word identifier = LeWord(Take(IdentifierSize));
             visitor_.OnChunk(offset, identifier);
             if (!IsChunk(identifier)) {
                 visitor_.OnUnknown(identifier);
@@ -238,12 +249,12 @@ private:
 
     bool ReadPattern() {
         TPGrafik record;
-        return ReadRecord(record) && ReadExactly(visitor_.OnPattern(record), PatternBytes);
+        return ReadRecord(record) && ReadBlock(visitor_.OnPattern(record), PatternBytes);
     }
 
     bool ReadEbene() {
         TEbene record;
-        return ReadRecord(record) && ReadExactly(visitor_.OnEbene(record, map_bytes_), map_bytes_);
+        return ReadRecord(record) && ReadBlock(visitor_.OnEbene(record, map_bytes_), map_bytes_);
     }
 
     template <class R> bool ReadEntity(void (LevelFileVisitor::*Deliver)(const R&)) {
@@ -254,26 +265,33 @@ private:
     }
 
     template <class R> bool ReadRecord(R& Record) {
-        Byte bytes[RecordSize<R>];
-        if (!ReadExactly(bytes, sizeof bytes)) return false;
-        Decode(bytes, Record);
+        if (Remaining() < RecordSize<R>) return false;
+        Decode(Take(RecordSize<R>), Record);
         return true;
     }
 
-    bool ReadExactly(Byte* Target, size_t Bytes) { return Read(Target, Bytes) == Bytes; }
+    bool ReadBlock(Byte* Target, size_t Bytes) {
+        if (Remaining() < Bytes) return false;
+        std::copy_n(Take(Bytes), Bytes, Target);
+        return true;
+    }
 
-    size_t Read(Byte* Target, size_t Bytes) {
-        const size_t got = file_.read(Target, Bytes);
-        position_ += Longint(got);
-        return got;
+    size_t Remaining() const { return size_ - position_; }
+
+    // The next Bytes of the file; the caller has checked that they are there.
+    const Byte* Take(size_t Bytes) {
+        const Byte* at = bytes_.get() + position_;
+        position_ += Bytes;
+        return at;
     }
 
     static LevelReadResult Refused(const std::string& Message) { return LevelReadResult{false, Message}; }
 
     const std::string& name_;
     LevelFileVisitor& visitor_;
-    platform::File file_;
-    Longint position_ = 0;
+    std::unique_ptr<Byte[]> bytes_;
+    size_t size_ = 0;
+    size_t position_ = 0;
     Word map_bytes_ = 0;
 };
 
@@ -387,43 +405,55 @@ LevelReadResult ReadLevel(const std::string& Name, bool ForEditor) {
 
 // ---------------------------------------------------------------- writing
 
-class LevelFileWriter {
+// Adds up the bytes of a level file, in the calls WriteChunks makes.
+class LevelFileSize {
 public:
-    explicit LevelFileWriter(const std::string& Path) : created_(file_.create(Path)) {}
+    template <class R> void Chunk(Word, const R&) { bytes_ += IdentifierSize + RecordSize<R>; }
+    void Header(const TLevel&) { bytes_ += TLevelSize; }
+    void Block(const Byte*, size_t Count) { bytes_ += Count; }
+    size_t Bytes() const { return bytes_; }
 
-    bool Created() const { return created_; }
+private:
+    size_t bytes_ = 0;
+};
+
+// The bytes of a level file, built in memory of the size LevelFileSize found.
+class LevelFileImage {
+public:
+    explicit LevelFileImage(size_t Size) : bytes_(std::make_unique_for_overwrite<Byte[]>(Size)), size_(Size) {}
 
     template <class R> void Chunk(Word Identifier, const R& Record) {
-        Byte bytes[IdentifierSize + RecordSize<R>];
-        FieldWriter(bytes).Number(Identifier);
-        Encode(Record, bytes + IdentifierSize);
-        Put(bytes, sizeof bytes);
+        FieldWriter(Take(IdentifierSize)).Number(Identifier);
+        Encode(Record, Take(RecordSize<R>));
     }
 
-    void Header(const TLevel& Kopf) {
-        Byte bytes[TLevelSize];
-        Encode(Kopf, bytes);
-        Put(bytes, sizeof bytes);
-    }
+    void Header(const TLevel& Kopf) { Encode(Kopf, Take(TLevelSize)); }
 
     // A block that is missing is written as zeros.
     void Block(const Byte* Bytes, size_t Count) {
-        if (Bytes != nullptr) return Put(Bytes, Count);
-        const std::vector<Byte> zeros(Count, 0);
-        Put(zeros.data(), Count);
+        Byte* at = Take(Count);
+        if (Bytes != nullptr)
+            std::copy_n(Bytes, Count, at);
+        else
+            std::fill_n(at, Count, Byte{0});
     }
 
-    // True when every byte was written and the file closed cleanly.
-    bool Finish() { return file_.close() && complete_; }
+    // True when every byte went into Out with one write and Out closed cleanly.
+    bool WriteTo(platform::File& Out) const {
+        const bool complete = Out.write(bytes_.get(), size_) == size_;
+        return Out.close() && complete;
+    }
 
 private:
-    void Put(const Byte* Bytes, size_t Count) {
-        if (complete_) complete_ = file_.write(Bytes, Count) == Count;
+    Byte* Take(size_t Count) {
+        Byte* at = bytes_.get() + used_;
+        used_ += Count;
+        return at;
     }
 
-    platform::File file_;
-    bool created_;
-    bool complete_ = true;
+    std::unique_ptr<Byte[]> bytes_;
+    size_t size_;
+    size_t used_ = 0;
 };
 
 template <class T, class Action> void ForEachEntity(T* Anfang, T* Ende, Action Act) {
@@ -431,21 +461,29 @@ template <class T, class Action> void ForEachEntity(T* Anfang, T* Ende, Action A
     for (T* node = Anfang->Next; node != Ende; node = node->Next) Act(*node);
 }
 
-void WriteChunks(LevelFileWriter& Out) {
+template <class Out> void WriteChunks(Out& File) {
     const Word map_bytes = Word(CellMapBytes());
-    Out.Header(*Level);
+    File.Header(*Level);
     ForEachEntity(Pattern_List_Anfang, Pattern_List_Ende, [&](const TPGrafik& p) {
-        Out.Chunk(CPatternChunk, p);
-        Out.Block(p.Grafik, PatternBytes);
+        File.Chunk(CPatternChunk, p);
+        File.Block(p.Grafik, PatternBytes);
     });
     ForEachEntity(Ebenen_List_Anfang, Ebenen_List_Ende, [&](const TEbene& e) {
-        Out.Chunk(CEbenenChunk, e);
-        Out.Block(e.Daten, map_bytes);
+        File.Chunk(CEbenenChunk, e);
+        File.Block(e.Daten, map_bytes);
     });
-    ForEachEntity(Sign_List_Anfang, Sign_List_Ende, [&](const TSign& s) { Out.Chunk(CSignChunk, s); });
-    ForEachEntity(Plat_List_Anfang, Plat_List_Ende, [&](const TPlat& p) { Out.Chunk(CPlatChunk, p); });
-    ForEachEntity(Wesen_List_Anfang, Wesen_List_Ende, [&](const TWesen& w) { Out.Chunk(CWesenChunk, w); });
-    if (Held != nullptr) Out.Chunk(CHeldChunk, *Held);
+    ForEachEntity(Sign_List_Anfang, Sign_List_Ende, [&](const TSign& s) { File.Chunk(CSignChunk, s); });
+    ForEachEntity(Plat_List_Anfang, Plat_List_Ende, [&](const TPlat& p) { File.Chunk(CPlatChunk, p); });
+    ForEachEntity(Wesen_List_Anfang, Wesen_List_Ende, [&](const TWesen& w) { File.Chunk(CWesenChunk, w); });
+    if (Held != nullptr) File.Chunk(CHeldChunk, *Held);
+}
+
+LevelFileImage OpenLevelImage() {
+    LevelFileSize size;
+    WriteChunks(size);
+    LevelFileImage image(size.Bytes());
+    WriteChunks(image);
+    return image;
 }
 
 LevelWriteResult NotSaved(const std::string& Name, const std::string& Why) {
@@ -466,14 +504,10 @@ LevelWriteResult Write_Level(const std::string& Name) {
     if (Level == nullptr) return NotSaved(Name, "kein Level offen.");
     const std::string target = Assign(Name);
     const std::string temporary = target + ".tmp";
-    bool written = false;
-    {
-        LevelFileWriter out(temporary);
-        if (!out.Created()) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
-        WriteChunks(out);
-        written = out.Finish();
-    }
-    if (!written) {
+    const LevelFileImage image = OpenLevelImage();
+    platform::File out;
+    if (!out.create(temporary)) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
+    if (!image.WriteTo(out)) {
         platform::erase_file(temporary);
         return NotSaved(Name, "Schreibfehler (Datentraeger voll?).");
     }

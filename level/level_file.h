@@ -13,16 +13,17 @@ struct LevelReadResult {
 
 // The game's reader: a fresh level from file Name (no platform or hero pictures).
 // A hero chunk goes into the existing hero record, or a new one when Held is nil.
-// A file that cannot be opened, ends inside the header, a chunk or an
-// identifier, or whose dX x dY is not 1 to 32767, is refused: the level is
+// The file is read with one read and taken apart in memory. A file that
+// cannot be opened, is larger than 16 MiB, ends inside the header, a chunk or
+// an identifier, or whose dX x dY is not 1 to 32767, is refused: the level is
 // released again and Held stays as it was.
 LevelReadResult Load(const std::string& Name);
 // The editor's reading core: also loads platform, switch and hero pictures and
 // sets Level_Da := true, Level_Geaendert := false (both false when refused).
 LevelReadResult Read_Level_For_Editor(const std::string& Name);
 
-// The writing core: the open level to file Name, through a temporary file
-// renamed over the target when complete. On success Level_Geaendert := false;
+// The writing core: the open level, built in memory, to file Name with one
+// write to a temporary file renamed over the target when complete. On success Level_Geaendert := false;
 // on failure the old file, Level and Level_Geaendert are untouched.
 struct LevelWriteResult {
     bool ok = false;
