@@ -187,6 +187,18 @@ const char* ChunkName(Word Identifier) {
     return "Wesen";
 }
 
+// The reader's buffer, kept from file to file so that loading does not map
+// fresh memory each time; it only grows.
+Byte* ReadBuffer(size_t Size) {
+    static std::unique_ptr<Byte[]> buffer;
+    static size_t capacity = 0;
+    if (Size > capacity) {
+        buffer = std::make_unique_for_overwrite<Byte[]>(Size);
+        capacity = Size;
+    }
+    return buffer.get();
+}
+
 class LevelFileWalk {
 public:
     LevelFileWalk(const std::string& Name, LevelFileVisitor& Visitor) : name_(Name), visitor_(Visitor) {}
@@ -198,8 +210,8 @@ public:
         if (size > MaxLevelFileBytes)
             return Refused(Damaged(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
         // The whole file with one read; a shorter read is where the file ends.
-        bytes_ = std::make_unique_for_overwrite<Byte[]>(size_t(size));
-        size_ = file.read(bytes_.get(), size_t(size));
+        bytes_ = ReadBuffer(size_t(size));
+        size_ = file.read(bytes_, size_t(size));
         file.close();
         return ReadBytes();
     }
@@ -280,7 +292,7 @@ private:
 
     // The next Bytes of the file; the caller has checked that they are there.
     const Byte* Take(size_t Bytes) {
-        const Byte* at = bytes_.get() + position_;
+        const Byte* at = bytes_ + position_;
         position_ += Bytes;
         return at;
     }
@@ -289,7 +301,7 @@ private:
 
     const std::string& name_;
     LevelFileVisitor& visitor_;
-    std::unique_ptr<Byte[]> bytes_;
+    Byte* bytes_ = nullptr;
     size_t size_ = 0;
     size_t position_ = 0;
     Word map_bytes_ = 0;
