@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/held.h"
 #include "game/plattform.h"
@@ -31,7 +36,6 @@ constexpr Integer FrameMs = 30;
 constexpr int TilesAcross = 19;
 constexpr int TilesDown = 11;
 constexpr int TileCount = 240;
-constexpr int TileBytes = 256;
 constexpr Longint NumberRow = 178;
 constexpr Longint DigitPitch = 9;
 
@@ -70,17 +74,69 @@ void ShowMonitor() {
     Log("Geladen.");
 }
 
-// The tile numbers of the view's columns in map row r; empty outside the map.
-std::array<Byte, TilesAcross> ViewRow(const TEbene& E, Longint c0, Longint r) {
-    std::array<Byte, TilesAcross> tiles{};
-    if (r < 0 || r >= Level->dY || !E.Daten) return tiles;
+constexpr uint32_t AllColumns = (uint32_t{1} << TilesAcross) - 1;
+
+// The tile numbers of a view row, 0 (empty) outside the map and beyond the
+// tile set, and the columns its layer draws.
+struct ViewTiles {
+    std::array<Byte, 32> number{};
+    uint32_t drawn = 0;  // bit I: column I
+};
+
+// Cell by cell; `drawn` marks the tiles that are not 0.
+void ReadCells(const TEbene& E, Longint c0, Longint r, ViewTiles& tiles) {
+    if (r < 0 || r >= Level->dY || !E.Daten) return;
     const Byte* row = E.Daten + 2 * r * Level->dX;
     const Longint first = std::max<Longint>(0, -c0);
     const Longint last = std::min<Longint>(TilesAcross, Level->dX - c0);
     for (Longint I = first; I < last; ++I) {
         const Byte t = row[2 * (c0 + I)];
-        tiles[I] = t < TileCount ? t : 0;
+        tiles.number[I] = t < TileCount ? t : 0;
+        tiles.drawn |= uint32_t{tiles.number[I] != 0} << I;
     }
+}
+
+#if defined(__SSE2__)
+// The map's cells from column c0 of row r when the view's columns lie in the
+// row and 24 cells can be read there; else null.
+const Byte* WholeViewRow(const TEbene& E, Longint c0, Longint r) {
+    constexpr Longint CellsRead = 24;
+    if (r < 0 || r >= Level->dY || !E.Daten || c0 < 0 || c0 + TilesAcross > Level->dX) return nullptr;
+    const Longint offset = 2 * (r * Level->dX + c0);
+    return offset + 2 * CellsRead <= CellMapBytes() ? E.Daten + offset : nullptr;
+}
+
+// The same as ReadCells for a whole view row, 16 and 8 cells at a time: the
+// tile number is the low byte of a cell.
+void ReadCells(const Byte* cells, ViewTiles& tiles) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i last_tile = _mm_set1_epi8(char(TileCount - 1));
+    const auto numbers = [&](size_t at, bool pair) {
+        const auto low_bytes = [&](size_t k) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * k)),
+                                 _mm_set1_epi16(0x00FF));
+        };
+        const __m128i n = _mm_packus_epi16(low_bytes(at), pair ? low_bytes(at + 1) : zero);
+        return _mm_and_si128(n, _mm_cmpeq_epi8(_mm_min_epu8(n, last_tile), n));
+    };
+    const __m128i left = numbers(0, true), right = numbers(2, false);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tiles.number.data()), left);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tiles.number.data() + 16), right);
+    const auto empty = [&](__m128i n) { return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(n, zero))); };
+    tiles.drawn = ~(empty(left) | empty(right) << 16) & AllColumns;
+}
+#endif
+
+// The view's columns c0 .. c0 + 18 of map row r for layer E.
+ViewTiles ViewRow(const TEbene& E, Longint c0, Longint r) {
+    ViewTiles tiles;
+#if defined(__SSE2__)
+    if (const Byte* cells = WholeViewRow(E, c0, r))
+        ReadCells(cells, tiles);
+    else
+#endif
+        ReadCells(E, c0, r, tiles);
+    if (E.Flags & CBack) tiles.drawn = AllColumns;
     return tiles;
 }
 
@@ -89,22 +145,10 @@ void DrawLayer(const TEbene& E) {
     const Longint sx = XScreen / std::max<Integer>(E.GranX, 1);
     const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
     const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
+    const auto draw_row = (E.Flags & (CBack | CSolid)) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
     for (int J = 0; J < TilesDown; ++J) {
-        const std::array<Byte, TilesAcross> tiles = ViewRow(E, c0, r0 + J);
-        const Word y = Word(16 * J + 16 - oy);
-        for (int I = 0; I < TilesAcross; ++I) {
-            const Byte t = tiles[I];
-            const Word x = Word(16 * I + 16 - ox);
-            const Byte* tile = E.Pattern->Grafik + t * TileBytes;
-            if (E.Flags & CBack)
-                VSchreibeBS16(x, y, tile);
-            else if (t == 0)
-                continue;
-            else if (E.Flags & CSolid)
-                VSchreibeBS16(x, y, tile);
-            else
-                VSchreibeSp(x, y, tile, 16, 16);
-        }
+        const ViewTiles tiles = ViewRow(E, c0, r0 + J);
+        draw_row(Word(16 - ox), Word(16 * J + 16 - oy), E.Pattern->Grafik, tiles.number.data(), tiles.drawn);
     }
 }
 

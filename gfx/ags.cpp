@@ -1,6 +1,7 @@
 #include "gfx/ags.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +10,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define AGS_AVX2_DISPATCH 1
 #endif
 
 Byte* V_Base_Screen = nullptr;
@@ -70,29 +75,21 @@ void SpriteRowScalar(Byte* dst, const Byte* src, size_t n) {
 }
 
 #if defined(__SSE2__)
-// dst := src where src is not 0. Applying it twice to the same bytes gives the
-// same result, so the last chunk of a row may overlap the one before.
+// dst := src where src is not 0, without branching on the pixels. Applying it
+// twice to the same bytes gives the same result, so the last chunk of a row
+// may overlap the one before.
 inline void SpriteChunk16(Byte* dst, const Byte* src) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i clear = _mm_cmpeq_epi8(s, _mm_setzero_si128());
-    const int mask = _mm_movemask_epi8(clear);
-    if (mask == 0xFFFF) return;
     __m128i* d = reinterpret_cast<__m128i*>(dst);
-    if (mask == 0) {
-        _mm_storeu_si128(d, s);
-        return;
-    }
-    const __m128i old = _mm_loadu_si128(d);
-    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(clear, old), s));
+    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(d)), s));
 }
 
 inline void SpriteChunk8(Byte* dst, const Byte* src) {
     const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
     const __m128i clear = _mm_cmpeq_epi8(s, _mm_setzero_si128());
-    if ((_mm_movemask_epi8(clear) & 0xFF) == 0xFF) return;
     __m128i* d = reinterpret_cast<__m128i*>(dst);
-    const __m128i old = _mm_loadl_epi64(d);
-    _mm_storel_epi64(d, _mm_or_si128(_mm_and_si128(clear, old), s));
+    _mm_storel_epi64(d, _mm_or_si128(_mm_and_si128(clear, _mm_loadl_epi64(d)), s));
 }
 
 void SpriteRow(Byte* dst, const Byte* src, size_t n) {
@@ -111,11 +108,131 @@ void SpriteRow(Byte* dst, const Byte* src, size_t n) {
 void SpriteRow(Byte* dst, const Byte* src, size_t n) { SpriteRowScalar(dst, src, n); }
 #endif
 
+// K bytes moved with one vector load and store, at any alignment.
+template <size_t K>
+[[gnu::always_inline]] inline void CopyChunk(Byte* dst, const Byte* src) {
+    typedef Byte Chunk __attribute__((vector_size(K), aligned(1)));
+    *reinterpret_cast<Chunk*>(dst) = *reinterpret_cast<const Chunk*>(src);
+}
+
+// One row in chunks of K bytes, the stores aligned after the first; the last
+// chunk may overlap the one before, as source and destination lie apart.
+template <size_t K>
+[[gnu::always_inline]] inline void CopyRowInChunks(Byte* dst, const Byte* src, size_t n) {
+    if (n < K) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    CopyChunk<K>(dst, src);
+    for (size_t i = K - reinterpret_cast<uintptr_t>(dst) % K; i + K <= n; i += K) CopyChunk<K>(dst + i, src + i);
+    CopyChunk<K>(dst + n - K, src + n - K);
+}
+
 // Rows of `bytes` bytes between a buffer with `src_stride` and one with
 // `dst_stride`.
+template <size_t K>
+[[gnu::always_inline]] inline void CopyRowsInChunks(Byte* dst, size_t dst_stride, const Byte* src,
+                                                    size_t src_stride, size_t bytes, size_t rows) {
+    for (size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
+        CopyRowInChunks<K>(dst, src, bytes);
+}
+
+void CopyRowsPlain(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes,
+                   size_t rows) {
+    CopyRowsInChunks<16>(dst, dst_stride, src, src_stride, bytes, rows);
+}
+
+// Tile n of a tile set block.
+const Byte* SetTile(const Byte* set, Byte n) { return set + size_t(n) * kTileSide * kTileSide; }
+
+// 16 lines of `count` tiles of a set side by side: line r of tile numbers[i]
+// goes to dst + 320 r + 16 i.
+void TileRunPlain(Byte* dst, const Byte* set, const Byte* numbers, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Byte* tile = SetTile(set, numbers[i]);
+        Byte* d = dst + kTileSide * i;
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) std::memcpy(d, tile + kTileSide * r, kTileSide);
+    }
+}
+
+#if defined(AGS_AVX2_DISPATCH)
+__attribute__((target("avx2"))) void CopyRowsAvx2(Byte* dst, size_t dst_stride, const Byte* src,
+                                                  size_t src_stride, size_t bytes, size_t rows) {
+    CopyRowsInChunks<32>(dst, dst_stride, src, src_stride, bytes, rows);
+}
+
+__attribute__((target("avx2"))) inline __m128i TileLine(const Byte* tile, size_t r) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + kTileSide * r));
+}
+
+// Two neighbouring tiles at a time, a line of both with one 32-byte store.
+__attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, const Byte* numbers,
+                                                 size_t count) {
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const Byte* left = SetTile(set, numbers[i]);
+        const Byte* right = SetTile(set, numbers[i + 1]);
+        Byte* d = dst + kTileSide * i;
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(left, r)),
+                                                        TileLine(right, r), 1));
+    }
+    if (i < count) TileRunPlain(dst + kTileSide * i, set, numbers + i, 1);
+}
+#endif
+
+// The copy loops for the processor found at start.
+struct Blitters {
+    void (*copy_rows)(Byte*, size_t, const Byte*, size_t, size_t, size_t);
+    void (*tile_run)(Byte*, const Byte*, const Byte*, size_t);
+};
+
+const Blitters& ForThisCpu() {
+#if defined(AGS_AVX2_DISPATCH)
+    static const Blitters blitters = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2}
+                                              : Blitters{CopyRowsPlain, TileRunPlain};
+    }();
+#else
+    static const Blitters blitters{CopyRowsPlain, TileRunPlain};
+#endif
+    return blitters;
+}
+
 void CopyRows(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes,
               size_t rows) {
-    for (size_t r = 0; r < rows; ++r) std::memcpy(dst + r * dst_stride, src + r * src_stride, bytes);
+    ForThisCpu().copy_rows(dst, dst_stride, src, src_stride, bytes, rows);
+}
+
+// The tiles of a row up to its last drawn one lie wholly on the screen.
+bool TileRowOnScreen(int64_t x, int64_t y, uint32_t drawn) {
+    const int64_t count = 32 - std::countl_zero(drawn);
+    return x + int64_t(kTileSide) * count <= kWidth && y + int64_t(kTileSide) <= kHeight;
+}
+
+// Calls fn(first, n) for every run of n set bits from bit `first`, in order:
+// a row mixing drawn and empty cells costs no branch per cell.
+template <class Fn>
+void ForEachRun(uint32_t bits, Fn fn) {
+    while (bits) {
+        const int first = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> first);
+        fn(size_t(first), size_t(length));
+        bits = first + length < 32 ? bits & (~uint32_t{0} << (first + length)) : 0;
+    }
+}
+
+// Calls fn(i) for every set bit i, in order.
+template <class Fn>
+void ForEachBit(uint32_t bits, Fn fn) {
+    for (; bits; bits &= bits - 1) fn(size_t(std::countr_zero(bits)));
+}
+
+// A 16 x 16 sprite wholly on the screen.
+void SpriteTile(Byte* dst, const Byte* tile) {
+    for (size_t r = 0; r < kTileSide; ++r, dst += kWidth, tile += kTileSide) SpriteRow(dst, tile, kTileSide);
 }
 
 // Whole 16-bit words only: an odd count leaves its last byte uncopied.
@@ -184,6 +301,27 @@ void VSchreibeBS16(Word XS, Word YS, const Byte* Tile) {
     if (c.empty()) return;
     CopyRows(ScreenAt(V_Base_Screen, XS, YS), kWidth, Tile, kTileSide, size_t(c.x.length()),
              size_t(c.y.length()));
+}
+
+void VSchreibeBS16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn) {
+    if (!TileRowOnScreen(XS, YS, Drawn)) {
+        ForEachBit(Drawn, [&](size_t i) { VSchreibeBS16(Word(XS + kTileSide * i), YS, SetTile(Set, Numbers[i])); });
+        return;
+    }
+    Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
+    const auto run = ForThisCpu().tile_run;
+    ForEachRun(Drawn, [&](size_t first, size_t n) { run(dst + kTileSide * first, Set, Numbers + first, n); });
+}
+
+void VSchreibeSp16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn) {
+    if (!TileRowOnScreen(XS, YS, Drawn)) {
+        ForEachBit(Drawn, [&](size_t i) {
+            VSchreibeSp(Word(XS + kTileSide * i), YS, SetTile(Set, Numbers[i]), kTileSide, kTileSide);
+        });
+        return;
+    }
+    Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
+    ForEachBit(Drawn, [&](size_t i) { SpriteTile(dst + kTileSide * i, SetTile(Set, Numbers[i])); });
 }
 
 void AGS_Write_Cel(Longint X, Longint Y, TCel Cel) {

@@ -2,6 +2,8 @@
 // drawn into the base screen V_Base_Screen: the visible screen or a
 // 64000-byte buffer of the same shape.
 #pragma once
+#include <cstdint>
+
 #include "gfx/atv.h"
 
 extern Byte* V_Base_Screen;  // buffer the sprite, tile and cel operations draw into
@@ -19,6 +21,13 @@ void AGS_Read_Dac(TColor& Dac);
 void VSchreibeSp(Word X, Word Y, const Byte* Source, Word DelX, Word DelY);
 // Opaque 16 x 16 tile, rows back to back.
 void VSchreibeBS16(Word XS, Word YS, const Byte* Tile);
+// A row of tiles of a tile set block (tile n at Set + 256 n): tile Numbers[i]
+// at (XS + 16 i, YS) for every bit i set in Drawn. Opaque, each tile as
+// VSchreibeBS16 would draw it.
+void VSchreibeBS16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn);
+// The same with colour 0 transparent, each tile as VSchreibeSp of 16 x 16
+// would draw it.
+void VSchreibeSp16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn);
 // Draws the cel only when it lies wholly on the screen.
 void AGS_Write_Cel(Longint X, Longint Y, TCel Cel);
 // dX x dY rectangle between two 320-byte-wide buffers, 16-bit words per row.
