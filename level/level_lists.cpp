@@ -17,18 +17,22 @@ bool Level_Da = false, Level_Geaendert = false;
 
 namespace {
 
+// Each record type has one list; its last node (Anfang when empty) is kept
+// so that appending does not walk the list. Nil while the list is done.
+template <class T> T* ListTail = nullptr;
+
 template <class T> void ListInit(T*& Anfang, T*& Ende) {
     Anfang = NewRecord<T>();
     Ende = NewRecord<T>();
     Anfang->Next = Ende;
     Ende->Next = Ende;
+    ListTail<T> = Anfang;
 }
 
-template <class T> void ListInsert(T* Anfang, T* Ende, T* Was) {
-    T* last = Anfang;
-    while (last->Next != Ende) last = last->Next;
+template <class T> void ListInsert(T* Ende, T* Was) {
     Was->Next = Ende;
-    last->Next = Was;
+    ListTail<T>->Next = Was;
+    ListTail<T> = Was;
 }
 
 // Unlinks and frees the Nr-th entity (1-based) with what it owns.
@@ -40,6 +44,7 @@ template <class T, class Release> void ListKill(T* Anfang, Integer Nr, Release R
         victim = victim->Next;
     }
     before->Next = victim->Next;
+    if (victim == ListTail<T>) ListTail<T> = before;
     ReleaseParts(*victim);
     DisposeRecord(victim);
 }
@@ -55,6 +60,7 @@ template <class T, class Release> void ListDone(T*& Anfang, T*& Ende, Release Re
     }
     DisposeRecord(Anfang);
     DisposeRecord(Ende);
+    ListTail<T> = nullptr;
 }
 
 template <class T> void ReleaseEditPic(T& Entity) { FreeCel(Entity.EditPic); }
@@ -101,11 +107,11 @@ void Plat_List_Init() { ListInit(Plat_List_Anfang, Plat_List_Ende); }
 void Pattern_List_Init() { ListInit(Pattern_List_Anfang, Pattern_List_Ende); }
 void Ebenen_List_Init() { ListInit(Ebenen_List_Anfang, Ebenen_List_Ende); }
 
-void Sign_List_Insert(PSign Was) { ListInsert(Sign_List_Anfang, Sign_List_Ende, Was); }
-void Wesen_List_Insert(PWesen Was) { ListInsert(Wesen_List_Anfang, Wesen_List_Ende, Was); }
-void Plat_List_Insert(PPlat Was) { ListInsert(Plat_List_Anfang, Plat_List_Ende, Was); }
-void Pattern_List_Insert(PPGrafik Was) { ListInsert(Pattern_List_Anfang, Pattern_List_Ende, Was); }
-void Ebenen_List_Insert(PEbene Was) { ListInsert(Ebenen_List_Anfang, Ebenen_List_Ende, Was); }
+void Sign_List_Insert(PSign Was) { ListInsert(Sign_List_Ende, Was); }
+void Wesen_List_Insert(PWesen Was) { ListInsert(Wesen_List_Ende, Was); }
+void Plat_List_Insert(PPlat Was) { ListInsert(Plat_List_Ende, Was); }
+void Pattern_List_Insert(PPGrafik Was) { ListInsert(Pattern_List_Ende, Was); }
+void Ebenen_List_Insert(PEbene Was) { ListInsert(Ebenen_List_Ende, Was); }
 
 void Sign_List_Kill(Integer Nr) { ListKill(Sign_List_Anfang, Nr, ReleaseEditPic<TSign>); }
 void Wesen_List_Kill(Integer Nr) { ListKill(Wesen_List_Anfang, Nr, ReleaseEditPic<TWesen>); }
