@@ -84,9 +84,15 @@ TEST_F(LevelListsTest, InsertAppendsAndKillUnlinksWithPictures) {
     Sign_List_Kill(2);
     EXPECT_EQ(sign_positions(), (std::vector<Integer>{1, 3}));
     EXPECT_EQ(VMM_Size(b_pixels), 0);
+    Sign_List_Kill(2);  // the last one: the next insert appends after 1
+    Sign_List_Insert(sign(4));
+    EXPECT_EQ(sign_positions(), (std::vector<Integer>{1, 4}));
     Sign_List_Kill(2);
     Sign_List_Kill(1);
     EXPECT_EQ(Sign_List_Anfang->Next, Sign_List_Ende);
+    Sign_List_Insert(sign(5));
+    EXPECT_EQ(sign_positions(), (std::vector<Integer>{5}));
+    EXPECT_EQ(Sign_List_Anfang->Next->Next, Sign_List_Ende);
     Sign_List_Done();
     EXPECT_EQ(platform::mem_avail(), baseline_);
 }
