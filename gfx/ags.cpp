@@ -30,6 +30,8 @@ constexpr Byte kDisplayVgaColour = 8;
 constexpr Byte kDisplayVgaMono = 7;
 constexpr size_t kTileSide = 16;
 
+bool WideMoves = true;  // see AGS_Wide_Moves
+
 // The part [lo, hi) of a run of n pixels starting at coordinate p that lies
 // inside [0, limit).
 struct Span {
@@ -111,7 +113,7 @@ void SpriteRow(Byte* dst, const Byte* src, size_t n) { SpriteRowScalar(dst, src,
 // K bytes moved with one vector load and store, at any alignment.
 template <size_t K>
 [[gnu::always_inline]] inline void CopyChunk(Byte* dst, const Byte* src) {
-    typedef Byte Chunk __attribute__((vector_size(K), aligned(1)));
+    typedef Byte Chunk __attribute__((vector_size(K), aligned(1), may_alias));
     *reinterpret_cast<Chunk*>(dst) = *reinterpret_cast<const Chunk*>(src);
 }
 
@@ -182,28 +184,32 @@ __attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, con
 }
 #endif
 
-// The copy loops for the processor found at start.
+// The copy loops: with 16-byte moves, as any x86-64 has, or the widest the
+// processor found at start has.
 struct Blitters {
     void (*copy_rows)(Byte*, size_t, const Byte*, size_t, size_t, size_t);
     void (*tile_run)(Byte*, const Byte*, const Byte*, size_t);
 };
 
-const Blitters& ForThisCpu() {
+constexpr Blitters kPlainBlitters{CopyRowsPlain, TileRunPlain};
+
+const Blitters& WidestForThisCpu() {
 #if defined(AGS_AVX2_DISPATCH)
     static const Blitters blitters = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2}
-                                              : Blitters{CopyRowsPlain, TileRunPlain};
+        return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2} : kPlainBlitters;
     }();
-#else
-    static const Blitters blitters{CopyRowsPlain, TileRunPlain};
-#endif
     return blitters;
+#else
+    return kPlainBlitters;
+#endif
 }
+
+const Blitters& Moves() { return WideMoves ? WidestForThisCpu() : kPlainBlitters; }
 
 void CopyRows(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes,
               size_t rows) {
-    ForThisCpu().copy_rows(dst, dst_stride, src, src_stride, bytes, rows);
+    Moves().copy_rows(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
 // The tiles of a row up to its last drawn one lie wholly on the screen.
@@ -309,7 +315,7 @@ void VSchreibeBS16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, 
         return;
     }
     Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
-    const auto run = ForThisCpu().tile_run;
+    const auto run = Moves().tile_run;
     ForEachRun(Drawn, [&](size_t first, size_t n) { run(dst + kTileSide * first, Set, Numbers + first, n); });
 }
 
@@ -371,8 +377,11 @@ bool AGS_New_Cel(TCel& Cel, Word dX, Word dY) {
     return false;
 }
 
+void AGS_Wide_Moves(bool On) { WideMoves = On; }
+
 void Ags_Init() {
     platform::console_startup_line("AGS Version 1.2");
+    WideMoves = true;
     V_Base_Screen = platform::screen();
     PSchirm = platform::screen();
     Ags_Vga = false;

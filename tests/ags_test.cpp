@@ -159,6 +159,75 @@ TEST_F(AgsTest, ScreenCopyClipsAtBothBuffers) {
     EXPECT_TRUE(guard_intact());
 }
 
+// Every width and destination alignment the row copy splits differently,
+// with 32-byte and with 16-byte moves.
+TEST_F(AgsTest, ScreenCopyMatchesByteLoopAtAnyWidthAndAlignment) {
+    std::mt19937 rng(11);
+    std::vector<Byte> source(W * H);
+    for (Byte& p : source) p = Byte(rng());
+    for (bool wide : {true, false}) {
+        AGS_Wide_Moves(wide);
+        for (Longint dX : {2, 14, 16, 18, 30, 32, 34, 62, 64, 66, 96, 288, 318}) {
+            for (Longint nX : {0, 1, 2, 15, 16, 17, 31}) {
+                if (nX + dX > W) continue;
+                fill_screen(0);
+                std::vector<Byte> expected(base_.begin(), base_.begin() + W * H);
+                for (int y = 0; y < 5; ++y)
+                    for (int x = 0; x < dX; ++x)
+                        expected[size_t((9 + y) * W + nX + x)] = source[size_t((3 + y) * W + 1 + x)];
+                AGS_Screen_Copy(1, 3, nX, 9, dX, 5, source.data(), base_.data());
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), base_.begin()))
+                    << "wide=" << wide << " dX=" << dX << " nX=" << nX;
+            }
+        }
+    }
+    EXPECT_TRUE(guard_intact());
+}
+
+// A row of tiles draws exactly what the single-tile blitters draw for each
+// tile it is given: opaque and transparent, runs of every length, rows
+// clipped at the right and bottom edges, with 32-byte and 16-byte moves.
+TEST_F(AgsTest, TileRowsDrawWhatSingleTilesDraw) {
+    std::mt19937 rng(5);
+    std::vector<Byte> set(240 * 256);
+    for (Byte& p : set) p = rng() % 10 < 3 ? 0 : Byte(1 + rng() % 255);
+    std::vector<Byte> expected;
+    const uint32_t all = (1u << 19) - 1;
+    const uint32_t masks[] = {all, 0, 1, 1u << 18, 0x2AAAA, 0x3C0F3, 0x7FFFE, 0x5FFFD};
+    struct Place {
+        Word x, y;
+    };
+    const Place places[] = {{1, 1}, {16, 9}, {7, 184}, {9, 190}, {100, 50}, {300, 0}};
+    for (bool wide : {true, false}) {
+        AGS_Wide_Moves(wide);
+        for (bool opaque : {true, false}) {
+            for (uint32_t mask : masks) {
+                for (const Place& p : places) {
+                    Byte numbers[32];
+                    for (Byte& n : numbers) n = Byte(rng() % 240);
+                    for (size_t i = 0; i < W * H; ++i) base_[i] = Byte(rng());
+                    expected = base_;
+                    V_Base_Screen = expected.data();
+                    for (int i = 0; i < 19; ++i) {
+                        if (!(mask >> i & 1)) continue;
+                        const Byte* tile = set.data() + 256 * numbers[i];
+                        if (opaque)
+                            VSchreibeBS16(Word(p.x + 16 * i), p.y, tile);
+                        else
+                            VSchreibeSp(Word(p.x + 16 * i), p.y, tile, 16, 16);
+                    }
+                    V_Base_Screen = base_.data();
+                    (opaque ? VSchreibeBS16Reihe : VSchreibeSp16Reihe)(p.x, p.y, set.data(), numbers, mask);
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), base_.begin()))
+                        << "wide=" << wide << " opaque=" << opaque << " mask=" << mask << " at " << p.x << ","
+                        << p.y;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(guard_intact());
+}
+
 TEST_F(AgsTest, ReadCelTakesTheScreenRectangle) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) at(x, y) = Byte(x ^ y);

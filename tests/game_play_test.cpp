@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <vector>
 
 #include "game/held.h"
 #include "game/plattform.h"
@@ -266,6 +268,71 @@ TEST_F(Game, BeyondASmallLevelTheViewShowsEmptyCells) {
     EXPECT_EQ(at(16 + 159, 8 + 127), 5);    // cell (9, 7)
     EXPECT_EQ(at(16 + 160, 8 + 10), 200);   // column 10: tile 0
     EXPECT_EQ(at(16 + 10, 8 + 128), 200);   // row 8
+}
+
+// The view composed cell by cell with the single-tile blitters, in list order.
+std::vector<Byte> ComposeCellByCell(std::vector<Byte> screen) {
+    V_Base_Screen = screen.data();
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) {
+        if (!(E->Flags & CDraw) || !E->Pattern) continue;
+        const Longint sx = XScreen / std::max<Integer>(E->GranX, 1);
+        const Longint sy = YScreen / std::max<Integer>(E->GranY, 1);
+        for (int I = 0; I < 19; ++I)
+            for (int J = 0; J < 11; ++J) {
+                Byte t = CellTile(*E, sx / 16 + I, sy / 16 + J);
+                if (t >= 240) t = 0;
+                const Word x = Word(16 * I + 16 - sx % 16), y = Word(16 * J + 16 - sy % 16);
+                const Byte* tile = E->Pattern->Grafik + 256 * t;
+                if (E->Flags & CBack)
+                    VSchreibeBS16(x, y, tile);
+                else if (t != 0 && (E->Flags & CSolid))
+                    VSchreibeBS16(x, y, tile);
+                else if (t != 0)
+                    VSchreibeSp(x, y, tile, 16, 16);
+            }
+    }
+    V_Base_Screen = PSchirm;
+    return screen;
+}
+
+// Layers of every kind with random maps (tile numbers beyond the set
+// included) and tiles with transparent pixels, a layer without a tile set,
+// and cameras at the corners of a large and of a small level.
+TEST_F(Game, DrawComposesWhatTheCellByCellLoopComposes) {
+    struct Case {
+        Word dX, dY;
+        Integer x, y;
+    };
+    const Case cases[] = {{64, 32, 0, 0}, {64, 32, 333, 91}, {64, 32, 64 * 16 - 288, 32 * 16 - 160},
+                          {10, 8, 0, 0}, {10, 8, 37, 5}};
+    std::mt19937 rng(3);
+    for (const Case& c : cases) {
+        MakeLevel(c.dX, c.dY);
+        PPGrafik tiles = AddTiles();
+        for (int i = 0; i < 240 * 256; ++i) tiles->Grafik[i] = rng() % 4 == 0 ? 0 : Byte(rng());
+        const std::pair<Word, Integer> layers[] = {{CDraw | CBack, 2}, {CDraw, 1},          {CDraw | CSolid, 1},
+                                                   {CDraw, 0},         {CDraw | CSolid, 3}, {CDraw, 1}};
+        PEbene E = nullptr;
+        for (const auto& [flags, gran] : layers) {
+            E = AddLayer(flags, gran, Integer(gran + 1));
+            E->Pattern = tiles;
+            const Byte edges[] = {1, 239, 240, 255};  // first and last tile, beyond the set
+            for (int cell = 0; cell < c.dX * c.dY; ++cell)
+                if (rng() % 3 == 0) E->Daten[2 * cell] = rng() % 2 ? edges[rng() % 4] : Byte(rng() % 240);
+        }
+        E->Pattern = nullptr;  // not drawn
+        XScreen = c.x;
+        YScreen = c.y;
+        Byte* scratch = VMM_Pointer(PSchmier);
+        for (int i = 0; i < 64000; ++i) scratch[i] = Byte(rng());
+        const std::vector<Byte> expected = ComposeCellByCell(std::vector<Byte>(scratch, scratch + 64000));
+        Draw();
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), scratch)) << c.dX << " at " << c.x << "," << c.y;
+        for (int y = 0; y < 160; ++y)
+            ASSERT_TRUE(std::equal(&expected[size_t((16 + y) * 320 + 16)], &expected[size_t((16 + y) * 320 + 304)],
+                                   PSchirm + (8 + y) * 320 + 16));
+        Game_Kill_Level();
+    }
 }
 
 TEST_F(Game, EntityStepRunsOncePerSpriteLayer) {
