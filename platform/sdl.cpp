@@ -1,5 +1,6 @@
 // The SDL machine: a 4:3 window in graphics mode, keyboard, mouse, speaker.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
 
 #include <atomic>
 #include <algorithm>
@@ -109,11 +110,12 @@ private:
         const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kAspectWidth * scale_, kAspectHeight * scale_, flags);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (renderer_) {
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_) prefer_software_renderer();
+        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) {  // XRGB like a window surface, so a software copy need not convert
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
         }
         if (!texture_) {
@@ -124,6 +126,35 @@ private:
         focused_ = true;
         repaint_ = true;
         draw();
+    }
+
+    // A GL renderer that rasterises on the CPU (no GPU driver, or a virtual X server) costs
+    // several times what SDL's software renderer does when it writes straight to the window.
+    // A renderer named by SDL_RENDER_DRIVER is kept.
+    void prefer_software_renderer() {
+        if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !gl_on_cpu(renderer_)) return;
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_) {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");  // the later windows' choice
+        } else {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        }
+    }
+
+    // True for a GL renderer whose GL_RENDERER names a software rasteriser.
+    static bool gl_on_cpu(SDL_Renderer* renderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+        using GetString = const GLubyte*(APIENTRY*)(GLenum);
+        const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const auto* name = get_string ? reinterpret_cast<const char*>(get_string(GL_RENDERER)) : nullptr;
+        if (!name) return false;
+        for (const char* rasteriser : {"llvmpipe", "softpipe", "software"}) {
+            if (SDL_strcasestr(name, rasteriser)) return true;
+        }
+        return false;
     }
 
     void close_window() {
@@ -168,10 +199,18 @@ private:
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
         const SDL_Rect target = letterbox(width, height);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        fill_bars(width, height, target);
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
+    }
+
+    // Black where the picture does not reach: the output is covered without clearing it all.
+    void fill_bars(int width, int height, const SDL_Rect& picture) {
+        const int right = picture.x + picture.w, bottom = picture.y + picture.h;
+        const SDL_Rect bars[] = {{0, 0, picture.x, height}, {right, 0, width - right, height},
+                                 {0, 0, width, picture.y}, {0, bottom, width, height - bottom}};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderFillRects(renderer_, bars, 4);
     }
 
     void handle(const SDL_Event& event) {
