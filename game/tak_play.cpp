@@ -146,10 +146,10 @@ void DrawLayer(const TEbene& E) {
     const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
     const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
     const auto draw_row = (E.Flags & (CBack | CSolid)) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
-    for (int J = 0; J < TilesDown; ++J) {
-        const ViewTiles tiles = ViewRow(E, c0, r0 + J);
-        draw_row(Word(16 - ox), Word(16 * J + 16 - oy), E.Pattern->Grafik, tiles.number.data(), tiles.drawn);
-    }
+    std::array<ViewTiles, TilesDown> rows;
+    for (int J = 0; J < TilesDown; ++J) rows[J] = ViewRow(E, c0, r0 + J);
+    for (int J = 0; J < TilesDown; ++J)
+        draw_row(Word(16 - ox), Word(16 * J + 16 - oy), E.Pattern->Grafik, rows[J].number.data(), rows[J].drawn);
 }
 
 void EntityStep() {

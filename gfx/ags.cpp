@@ -77,31 +77,30 @@ void SpriteRowScalar(Byte* dst, const Byte* src, size_t n) {
 }
 
 #if defined(__SSE2__)
-// dst := src where src is not 0, without branching on the pixels. Applying it
-// twice to the same bytes gives the same result, so the last chunk of a row
-// may overlap the one before.
-inline void SpriteChunk16(Byte* dst, const Byte* src) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i clear = _mm_cmpeq_epi8(s, _mm_setzero_si128());
-    __m128i* d = reinterpret_cast<__m128i*>(dst);
-    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(d)), s));
+// Sprite pixels s over screen pixels old: s where s is not 0, without
+// branching on the pixels.
+inline __m128i Over(__m128i s, __m128i old) {
+    return _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(s, _mm_setzero_si128()), old), s);
 }
 
-inline void SpriteChunk8(Byte* dst, const Byte* src) {
-    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-    const __m128i clear = _mm_cmpeq_epi8(s, _mm_setzero_si128());
-    __m128i* d = reinterpret_cast<__m128i*>(dst);
-    _mm_storel_epi64(d, _mm_or_si128(_mm_and_si128(clear, _mm_loadl_epi64(d)), s));
-}
+inline __m128i Load16(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(Byte* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load8(const Byte* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void Store8(Byte* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
-void SpriteRow(Byte* dst, const Byte* src, size_t n) {
+// A row in chunks of 16 (8) pixels. The last chunk may overlap the one
+// before: it is laid over the screen as it was before the row, which gives
+// the same pixels and does not wait for the store before it.
+[[gnu::always_inline]] inline void SpriteRow(Byte* dst, const Byte* src, size_t n) {
     if (n >= 16) {
+        const __m128i last_old = Load16(dst + n - 16);
         size_t i = 0;
-        for (; i + 16 <= n; i += 16) SpriteChunk16(dst + i, src + i);
-        if (i < n) SpriteChunk16(dst + n - 16, src + n - 16);
+        for (; i + 16 <= n; i += 16) Store16(dst + i, Over(Load16(src + i), Load16(dst + i)));
+        if (i < n) Store16(dst + n - 16, Over(Load16(src + n - 16), last_old));
     } else if (n >= 8) {
-        SpriteChunk8(dst, src);
-        SpriteChunk8(dst + n - 8, src + n - 8);
+        const __m128i last_old = Load8(dst + n - 8);
+        Store8(dst, Over(Load8(src), Load8(dst)));
+        Store8(dst + n - 8, Over(Load8(src + n - 8), last_old));
     } else {
         SpriteRowScalar(dst, src, n);
     }
@@ -153,6 +152,7 @@ void TileRunPlain(Byte* dst, const Byte* set, const Byte* numbers, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const Byte* tile = SetTile(set, numbers[i]);
         Byte* d = dst + kTileSide * i;
+#pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth) std::memcpy(d, tile + kTileSide * r, kTileSide);
     }
 }
@@ -175,6 +175,7 @@ __attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, con
         const Byte* left = SetTile(set, numbers[i]);
         const Byte* right = SetTile(set, numbers[i + 1]);
         Byte* d = dst + kTileSide * i;
+#pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
                                 _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(left, r)),
@@ -238,6 +239,7 @@ void ForEachBit(uint32_t bits, Fn fn) {
 
 // A 16 x 16 sprite wholly on the screen.
 void SpriteTile(Byte* dst, const Byte* tile) {
+#pragma GCC unroll 16
     for (size_t r = 0; r < kTileSide; ++r, dst += kWidth, tile += kTileSide) SpriteRow(dst, tile, kTileSide);
 }
 
