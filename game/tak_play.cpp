@@ -79,7 +79,7 @@ constexpr uint32_t AllColumns = (uint32_t{1} << TilesAcross) - 1;
 // The tile numbers of a view row, 0 (empty) outside the map and beyond the
 // tile set, and the columns its layer draws.
 struct ViewTiles {
-    std::array<Byte, 32> number{};
+    std::array<Byte, 32> number{};  // room for the cells read at once
     uint32_t drawn = 0;  // bit I: column I
 };
 
@@ -146,6 +146,8 @@ void DrawLayer(const TEbene& E) {
     const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
     const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
     const auto draw_row = (E.Flags & (CBack | CSolid)) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
+    // All rows first, so that their map reads overlap rather than each waiting
+    // behind the tiles drawn before it.
     std::array<ViewTiles, TilesDown> rows;
     for (int J = 0; J < TilesDown; ++J) rows[J] = ViewRow(E, c0, r0 + J);
     for (int J = 0; J < TilesDown; ++J)
