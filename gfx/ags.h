@@ -39,8 +39,8 @@ void AGS_Read_Cel(Word X, Word Y, TCel Cel);
 bool AGS_New_Cel(TCel& Cel, Word dX, Word dY);
 
 // The blitters move 32 bytes at a time where the processor can (so after
-// Ags_Init); Off holds them to the 16-byte moves of any x86-64. The pixels
-// drawn are the same.
+// Ags_Init); AGS_Wide_Moves(false) holds them to the 16-byte moves of any
+// x86-64. The pixels drawn are the same.
 void AGS_Wide_Moves(bool On);
 
 void Ags_Init();
