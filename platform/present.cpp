@@ -1,7 +1,5 @@
 #include "platform/present.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
 
 namespace platform {
@@ -16,10 +14,13 @@ void build_argb_lut(const Byte* palette6, uint32_t* lut) {
 
 void screen_to_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int pitch) {
     for (int y = 0; y < kScreenHeight; ++y, screen += kScreenWidth, out += pitch) {
-        for (int x = 0; x < kScreenWidth; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, screen + x, sizeof eight);
-            for (int i = 0; i < 8; ++i) out[x + i] = lut[(eight >> (8 * i)) & 0xFF];
+        for (int x = 0; x < kScreenWidth; x += 4) {
+            const uint32_t a = lut[screen[x]], b = lut[screen[x + 1]];
+            const uint32_t c = lut[screen[x + 2]], d = lut[screen[x + 3]];
+            out[x] = a;
+            out[x + 1] = b;
+            out[x + 2] = c;
+            out[x + 3] = d;
         }
     }
 }
