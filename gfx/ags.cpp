@@ -183,6 +183,33 @@ __attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, con
     }
     if (i < count) TileRunPlain(dst + kTileSide * i, set, numbers + i, 1);
 }
+
+__attribute__((target("avx512f"))) void CopyRowsAvx512(Byte* dst, size_t dst_stride, const Byte* src,
+                                                      size_t src_stride, size_t bytes, size_t rows) {
+    CopyRowsInChunks<64>(dst, dst_stride, src, src_stride, bytes, rows);
+}
+
+// Four neighbouring tiles at a time, a line of all four with one 64-byte store.
+__attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set, const Byte* numbers,
+                                                   size_t count) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Byte* t0 = SetTile(set, numbers[i]);
+        const Byte* t1 = SetTile(set, numbers[i + 1]);
+        const Byte* t2 = SetTile(set, numbers[i + 2]);
+        const Byte* t3 = SetTile(set, numbers[i + 3]);
+        Byte* d = dst + kTileSide * i;
+#pragma GCC unroll 16
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
+            __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + kTileSide * r)));
+            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + kTileSide * r)), 1);
+            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t2 + kTileSide * r)), 2);
+            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t3 + kTileSide * r)), 3);
+            _mm512_storeu_si512(d, v);
+        }
+    }
+    if (i < count) TileRunAvx2(dst + kTileSide * i, set, numbers + i, count - i);
+}
 #endif
 
 // The copy loops: with 16-byte moves, as any x86-64 has, or the widest the
@@ -198,6 +225,7 @@ const Blitters& WidestForThisCpu() {
 #if defined(AGS_AVX2_DISPATCH)
     static const Blitters blitters = [] {
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f")) return Blitters{CopyRowsAvx512, TileRunAvx512};
         return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2} : kPlainBlitters;
     }();
     return blitters;
