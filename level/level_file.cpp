@@ -187,18 +187,6 @@ const char* ChunkName(Word Identifier) {
     return "Wesen";
 }
 
-// The reader's buffer, kept from file to file so that loading does not map
-// fresh memory each time; it only grows.
-Byte* ReadBuffer(size_t Size) {
-    static std::unique_ptr<Byte[]> buffer;
-    static size_t capacity = 0;
-    if (Size > capacity) {
-        buffer = std::make_unique_for_overwrite<Byte[]>(Size);
-        capacity = Size;
-    }
-    return buffer.get();
-}
-
 class LevelFileWalk {
 public:
     LevelFileWalk(const std::string& Name, LevelFileVisitor& Visitor) : name_(Name), visitor_(Visitor) {}
@@ -210,10 +198,12 @@ public:
         if (size > MaxLevelFileBytes)
             return Refused(Damaged(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
         // The whole file with one read; a shorter read is where the file ends.
-        bytes_ = ReadBuffer(size_t(size));
+        bytes_ = New_Image(size_t(size));
         size_ = file.read(bytes_, size_t(size));
         file.close();
-        return ReadBytes();
+        const LevelReadResult result = ReadBytes();
+        Release_Image(bytes_);
+        return result;
     }
 
 private:
@@ -261,12 +251,16 @@ private:
 
     bool ReadPattern() {
         TPGrafik record;
-        return ReadRecord(record) && ReadBlock(visitor_.OnPattern(record), PatternBytes);
+        if (!ReadRecord(record) || Remaining() < PatternBytes) return false;
+        visitor_.OnPattern(record, Take(PatternBytes));
+        return true;
     }
 
     bool ReadEbene() {
         TEbene record;
-        return ReadRecord(record) && ReadBlock(visitor_.OnEbene(record, map_bytes_), map_bytes_);
+        if (!ReadRecord(record) || Remaining() < map_bytes_) return false;
+        visitor_.OnEbene(record, Take(map_bytes_), map_bytes_);
+        return true;
     }
 
     template <class R> bool ReadEntity(void (LevelFileVisitor::*Deliver)(const R&)) {
@@ -282,17 +276,11 @@ private:
         return true;
     }
 
-    bool ReadBlock(Byte* Target, size_t Bytes) {
-        if (Remaining() < Bytes) return false;
-        std::copy_n(Take(Bytes), Bytes, Target);
-        return true;
-    }
-
     size_t Remaining() const { return size_ - position_; }
 
     // The next Bytes of the file; the caller has checked that they are there.
-    const Byte* Take(size_t Bytes) {
-        const Byte* at = bytes_ + position_;
+    Byte* Take(size_t Bytes) {
+        Byte* at = bytes_ + position_;
         position_ += Bytes;
         return at;
     }
@@ -317,24 +305,18 @@ public:
     void OnChunk(Longint, Word) override {}
     void OnUnknown(Word) override {}
 
-    Byte* OnPattern(const TPGrafik& Record) override {
+    void OnPattern(const TPGrafik& Record, Byte* Tiles) override {
         PPGrafik pattern = NewRecord<TPGrafik>();
         *pattern = Record;
-        void* block = nullptr;
-        GetMem(block, PatternBytes);
-        pattern->Grafik = static_cast<Byte*>(block);
+        pattern->Grafik = Kept(Tiles, PatternBytes);
         Pattern_List_Insert(pattern);
-        return pattern->Grafik;
     }
 
-    Byte* OnEbene(const TEbene& Record, Word MapBytes) override {
+    void OnEbene(const TEbene& Record, Byte* Cells, Word MapBytes) override {
         PEbene ebene = NewRecord<TEbene>();
         *ebene = Record;
-        void* block = nullptr;
-        GetMem(block, MapBytes);
-        ebene->Daten = static_cast<Byte*>(block);
+        ebene->Daten = Kept(Cells, MapBytes);
         Ebenen_List_Insert(ebene);
-        return ebene->Daten;
     }
 
     void OnSign(const TSign& Record) override {
@@ -380,6 +362,12 @@ public:
     }
 
 private:
+    static Byte* Kept(Byte* Bytes, Word Size) {
+        void* block = nullptr;
+        Take_Piece(block, Bytes, Size);
+        return static_cast<Byte*>(block);
+    }
+
     bool for_editor_;
     THeld hero_;
     bool hero_read_ = false;

@@ -13,7 +13,8 @@ struct LevelReadResult {
 
 // The game's reader: a fresh level from file Name (no platform or hero pictures).
 // A hero chunk goes into the existing hero record, or a new one when Held is nil.
-// The file is read with one read and taken apart in memory. A file that
+// The file is read with one read into a file image (see Take_Piece) whose
+// tile sets and cell maps become the level's blocks in place. A file that
 // cannot be opened, is larger than 16 MiB, ends inside the header, a chunk or
 // an identifier, or whose dX x dY is not 1 to 32767, is refused: the level is
 // released again and Held stays as it was.
@@ -39,10 +40,11 @@ public:
     virtual void OnHeader(const TLevel& Kopf) = 0;
     // A chunk identifier at byte Offset of the file, before its payload.
     virtual void OnChunk(Longint Offset, Word Identifier) = 0;
-    // The block the 61440 tile bytes after the record are read into.
-    virtual Byte* OnPattern(const TPGrafik& Record) = 0;
-    // The block the MapBytes bytes of the cell map after the record are read into.
-    virtual Byte* OnEbene(const TEbene& Record, Word MapBytes) = 0;
+    // The 61440 tile bytes after the record, in the file image: a visitor
+    // keeps them as a block with Take_Piece.
+    virtual void OnPattern(const TPGrafik& Record, Byte* Tiles) = 0;
+    // The MapBytes bytes of the cell map after the record, in the file image.
+    virtual void OnEbene(const TEbene& Record, Byte* Cells, Word MapBytes) = 0;
     virtual void OnSign(const TSign& Record) = 0;
     virtual void OnPlat(const TPlat& Record) = 0;
     virtual void OnHeld(const THeld& Record) = 0;

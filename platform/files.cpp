@@ -116,7 +116,8 @@ File::~File() { close(); }
 
 bool File::open_read(const std::string& path) {
     close();
-    handle_ = std::fopen(resolve_path(path).c_str(), "rb");
+    handle_ = std::fopen(path.c_str(), "rb");
+    if (!handle_) handle_ = std::fopen(resolve_path(path).c_str(), "rb");
     if (!handle_) note_error(2);
     return is_open();
 }

@@ -51,6 +51,41 @@ TEST_F(AtvTest, FullHeapIsRunTimeError203) {
     FreeMem(p, 65000);
 }
 
+// Pieces of a file image are blocks in place: counted like GetMem blocks,
+// freed in any order before or after the image is given up, and a piece that
+// would overflow the heap is refused like GetMem.
+TEST_F(AtvTest, FileImagePiecesAreBlocksInPlace) {
+    const int32_t before = platform::mem_avail();
+    for (const bool release_first : {true, false}) {
+        Byte* image = New_Image(1000);
+        for (int i = 0; i < 1000; ++i) image[i] = Byte(i);
+        void* a = nullptr;
+        void* b = nullptr;
+        Take_Piece(a, image + 3, 13);
+        Take_Piece(b, image + 500, 400);
+        EXPECT_EQ(a, image + 3);
+        EXPECT_EQ(static_cast<Byte*>(b)[0], Byte(500));
+        EXPECT_EQ(platform::mem_avail(), before - 16 - 400);
+        if (release_first) Release_Image(image);
+        FreeMem(b, 400);
+        EXPECT_EQ(static_cast<Byte*>(a)[12], Byte(15));
+        FreeMem(a, 13);
+        if (!release_first) Release_Image(image);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(platform::mem_avail(), before);
+    }
+
+    Byte* image = New_Image(130000);
+    void* big = nullptr;
+    Take_Piece(big, image, 65000);
+    void* refused = nullptr;
+    EXPECT_THROW(Take_Piece(refused, image + 65000, 65000), platform::RunError);
+    EXPECT_EQ(refused, nullptr);
+    Release_Image(image);
+    FreeMem(big, 65000);
+    EXPECT_EQ(platform::mem_avail(), before);
+}
+
 TEST(AtvSizes, PixelCountIsComputedIn16Bits) {
     EXPECT_EQ(PixelCount(0, 1), 256);
     EXPECT_EQ(PixelCount(0, 250), 64000);

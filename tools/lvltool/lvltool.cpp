@@ -92,13 +92,12 @@ public:
 
     void OnUnknown(Word Identifier) override { Line("unknown", offset_).Field("id", Identifier); }
 
-    Byte* OnPattern(const TPGrafik& r) override {
+    void OnPattern(const TPGrafik& r, Byte*) override {
         ++patterns_;
         Line("pattern", offset_).Field("Name", r.Name);
-        return tiles_.data();
     }
 
-    Byte* OnEbene(const TEbene& r, Word MapBytes) override {
+    void OnEbene(const TEbene& r, Byte*, Word) override {
         ++ebenen_;
         Line("ebene", offset_)
             .Field("PatternName", r.PatternName)
@@ -107,8 +106,6 @@ public:
             .Field("Prioritaet", r.Prioritaet)
             .Field("GranX", r.GranX)
             .Field("GranY", r.GranY);
-        map_.resize(MapBytes);
-        return map_.data();
     }
 
     void OnSign(const TSign& r) override {
@@ -183,8 +180,6 @@ private:
     Longint offset_ = 0;
     int patterns_ = 0, ebenen_ = 0, signs_ = 0, plats_ = 0, wesen_ = 0;
     bool held_ = false;
-    std::vector<Byte> tiles_ = std::vector<Byte>(PatternBytes);
-    std::vector<Byte> map_;
 };
 
 int Failed(const std::string& Message) {
