@@ -140,18 +140,63 @@ ViewTiles ViewRow(const TEbene& E, Longint c0, Longint r) {
     return tiles;
 }
 
-void DrawLayer(const TEbene& E) {
-    if (!E.Pattern || !E.Pattern->Grafik) return;
+// A layer's view: how far into their first tile its rows and columns start,
+// and its view rows.
+struct LayerView {
+    Longint ox = 0, oy = 0;
+    std::array<ViewTiles, TilesDown> rows;
+};
+
+bool HasTiles(const TEbene& E) { return E.Pattern && E.Pattern->Grafik; }
+
+LayerView ReadView(const TEbene& E) {
     const Longint sx = XScreen / std::max<Integer>(E.GranX, 1);
     const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
-    const Longint c0 = sx / 16, ox = sx % 16, r0 = sy / 16, oy = sy % 16;
-    const auto draw_row = (E.Flags & (CBack | CSolid)) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
+    LayerView view;
+    view.ox = sx % 16;
+    view.oy = sy % 16;
     // All rows first, so that their map reads overlap rather than each waiting
     // behind the tiles drawn before it.
-    std::array<ViewTiles, TilesDown> rows;
-    for (int J = 0; J < TilesDown; ++J) rows[J] = ViewRow(E, c0, r0 + J);
+    for (int J = 0; J < TilesDown; ++J) view.rows[J] = ViewRow(E, sx / 16, sy / 16 + J);
+    return view;
+}
+
+// The columns of a view whose tiles lie wholly under drawn tiles of a row of
+// an upper view whose tiles start d pixels further left: under one of its
+// tiles when d is 0, else under two neighbours.
+uint32_t ColumnsUnder(uint32_t drawn, Longint d) {
+    if (d == 0) return drawn;
+    return (d < 0 ? drawn << 1 & drawn : drawn & drawn >> 1) & AllColumns;
+}
+
+// The columns of every row of `lower` that the drawn tiles of `upper`, an
+// opaque layer drawn later, paint over.
+void AddHidden(const LayerView& lower, const LayerView& upper, std::array<uint32_t, TilesDown>& hidden) {
+    const Longint dx = upper.ox - lower.ox, dy = upper.oy - lower.oy;
+    const auto under = [&](int J) { return J >= 0 && J < TilesDown ? ColumnsUnder(upper.rows[J].drawn, dx) : 0; };
+    const int above = dy < 0 ? -1 : 0;
+    for (int J = 0; J < TilesDown; ++J) hidden[J] |= under(J + above) & (dy == 0 ? AllColumns : under(J + above + 1));
+}
+
+bool DrawsOpaque(const TEbene& E) { return E.Flags & (CBack | CSolid); }
+
+// The tiles of E that the opaque layers drawn after it paint over (the entity
+// steps between them leave the maps as they are).
+std::array<uint32_t, TilesDown> HiddenTiles(const TEbene& E, const LayerView& view) {
+    std::array<uint32_t, TilesDown> hidden{};
+    for (PEbene F = E.Next; F != Ebenen_List_Ende; F = F->Next)
+        if ((F->Flags & CDraw) && DrawsOpaque(*F) && HasTiles(*F)) AddHidden(view, ReadView(*F), hidden);
+    return hidden;
+}
+
+void DrawLayer(const TEbene& E) {
+    if (!HasTiles(E)) return;
+    const LayerView view = ReadView(E);
+    const std::array<uint32_t, TilesDown> hidden = HiddenTiles(E, view);
+    const auto draw_row = DrawsOpaque(E) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
     for (int J = 0; J < TilesDown; ++J)
-        draw_row(Word(16 - ox), Word(16 * J + 16 - oy), E.Pattern->Grafik, rows[J].number.data(), rows[J].drawn);
+        draw_row(Word(16 - view.ox), Word(16 * J + 16 - view.oy), E.Pattern->Grafik, view.rows[J].number.data(),
+                 view.rows[J].drawn & ~hidden[J]);
 }
 
 void EntityStep() {

@@ -38,9 +38,9 @@ void VLeseSp(Word X, Word Y, Byte* Ziel, Word DelX, Word DelY);
 void AGS_Read_Cel(Word X, Word Y, TCel Cel);
 bool AGS_New_Cel(TCel& Cel, Word dX, Word dY);
 
-// The blitters move 32 bytes at a time where the processor can (so after
-// Ags_Init); AGS_Wide_Moves(false) holds them to the 16-byte moves of any
-// x86-64. The pixels drawn are the same.
+// The blitters move 32 or 64 bytes at a time where the processor can (so
+// after Ags_Init); AGS_Wide_Moves(false) holds them to the 16-byte moves of
+// any x86-64. The pixels drawn are the same.
 void AGS_Wide_Moves(bool On);
 
 void Ags_Init();

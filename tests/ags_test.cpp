@@ -160,7 +160,7 @@ TEST_F(AgsTest, ScreenCopyClipsAtBothBuffers) {
 }
 
 // Every width and destination alignment the row copy splits differently,
-// with 32-byte and with 16-byte moves.
+// with the widest moves and with 16-byte moves.
 TEST_F(AgsTest, ScreenCopyMatchesByteLoopAtAnyWidthAndAlignment) {
     std::mt19937 rng(11);
     std::vector<Byte> source(W * H);
@@ -186,7 +186,8 @@ TEST_F(AgsTest, ScreenCopyMatchesByteLoopAtAnyWidthAndAlignment) {
 
 // A row of tiles draws exactly what the single-tile blitters draw for each
 // tile it is given: opaque and transparent, runs of every length, rows
-// clipped at the right and bottom edges, with 32-byte and 16-byte moves.
+// clipped at the right and bottom edges, with the widest and with 16-byte
+// moves.
 TEST_F(AgsTest, TileRowsDrawWhatSingleTilesDraw) {
     std::mt19937 rng(5);
     std::vector<Byte> set(240 * 256);
