@@ -180,19 +180,34 @@ void AddHidden(const LayerView& lower, const LayerView& upper, std::array<uint32
 
 bool DrawsOpaque(const TEbene& E) { return E.Flags & (CBack | CSolid); }
 
+// The view of the layer read last in a frame: the next opaque layer is read
+// for every layer under it and again when it is drawn itself.
+struct LastView {
+    const TEbene* layer = nullptr;
+    LayerView view;
+
+    const LayerView& Of(const TEbene& E) {
+        if (layer != &E) {
+            view = ReadView(E);
+            layer = &E;
+        }
+        return view;
+    }
+};
+
 // The tiles of E that the opaque layers drawn after it paint over (the entity
 // steps between them leave the maps as they are).
-std::array<uint32_t, TilesDown> HiddenTiles(const TEbene& E, const LayerView& view) {
+std::array<uint32_t, TilesDown> HiddenTiles(const TEbene& E, const LayerView& view, LastView& last) {
     std::array<uint32_t, TilesDown> hidden{};
     for (PEbene F = E.Next; F != Ebenen_List_Ende; F = F->Next)
-        if ((F->Flags & CDraw) && DrawsOpaque(*F) && HasTiles(*F)) AddHidden(view, ReadView(*F), hidden);
+        if ((F->Flags & CDraw) && DrawsOpaque(*F) && HasTiles(*F)) AddHidden(view, last.Of(*F), hidden);
     return hidden;
 }
 
-void DrawLayer(const TEbene& E) {
+void DrawLayer(const TEbene& E, LastView& last) {
     if (!HasTiles(E)) return;
-    const LayerView view = ReadView(E);
-    const std::array<uint32_t, TilesDown> hidden = HiddenTiles(E, view);
+    const LayerView view = last.Of(E);
+    const std::array<uint32_t, TilesDown> hidden = HiddenTiles(E, view, last);
     const auto draw_row = DrawsOpaque(E) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
     for (int J = 0; J < TilesDown; ++J)
         draw_row(Word(16 - view.ox), Word(16 * J + 16 - view.oy), E.Pattern->Grafik, view.rows[J].number.data(),
@@ -299,8 +314,9 @@ void Draw() {
         V_Base_Screen = PSchirm;
         return;
     }
+    LastView last;
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) {
-        if (E->Flags & CDraw) DrawLayer(*E);
+        if (E->Flags & CDraw) DrawLayer(*E, last);
         if (E->Flags & CSprites) EntityStep();
     }
     if (const Byte* scratch = VMM_Pointer(PSchmier))
