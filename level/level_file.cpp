@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "gfx/cnt.h"
 #include "memory/vmm.h"
@@ -405,22 +406,27 @@ LevelReadResult ReadLevel(const std::string& Name, bool ForEditor) {
 
 // ---------------------------------------------------------------- writing
 
-// Adds up the bytes of a level file, in the calls WriteChunks makes.
+// Adds up the bytes of a level file that are not in the level's blocks: the
+// header, the identifiers and records, and zeros for missing blocks.
 class LevelFileSize {
 public:
     template <class R> void Chunk(Word, const R&) { bytes_ += IdentifierSize + RecordSize<R>; }
     void Header(const TLevel&) { bytes_ += TLevelSize; }
-    void Block(const Byte*, size_t Count) { bytes_ += Count; }
+    void Block(const Byte* Bytes, size_t Count) {
+        if (Bytes == nullptr) bytes_ += Count;
+    }
     size_t Bytes() const { return bytes_; }
 
 private:
     size_t bytes_ = 0;
 };
 
-// The bytes of a level file, built in memory of the size LevelFileSize found.
-class LevelFileImage {
+// A level file as pieces: the encoded header and records, built in memory of
+// the size LevelFileSize found, between the tile sets and cell maps, which
+// are written from where they lie.
+class LevelFilePieces {
 public:
-    explicit LevelFileImage(size_t Size) : bytes_(std::make_unique_for_overwrite<Byte[]>(Size)), size_(Size) {}
+    explicit LevelFilePieces(size_t Size) : own_(std::make_unique_for_overwrite<Byte[]>(Size)) {}
 
     template <class R> void Chunk(Word Identifier, const R& Record) {
         FieldWriter(Take(IdentifierSize)).Number(Identifier);
@@ -431,29 +437,40 @@ public:
 
     // A block that is missing is written as zeros.
     void Block(const Byte* Bytes, size_t Count) {
-        Byte* at = Take(Count);
-        if (Bytes != nullptr)
-            std::copy_n(Bytes, Count, at);
-        else
-            std::fill_n(at, Count, Byte{0});
+        if (Bytes == nullptr) {
+            std::fill_n(Take(Count), Count, Byte{0});
+            return;
+        }
+        EndRun();
+        pieces_.push_back({Bytes, Count});
     }
 
-    // True when every byte went into Out with one write and Out closed cleanly.
-    bool WriteTo(platform::File& Out) const {
-        const bool complete = Out.write(bytes_.get(), size_) == size_;
+    // True when every byte went into Out and Out closed cleanly.
+    bool WriteTo(platform::File& Out) {
+        EndRun();
+        size_t total = 0;
+        for (const platform::Piece& p : pieces_) total += p.size;
+        const bool complete = Out.write_pieces(pieces_) == total;
         return Out.close() && complete;
     }
 
 private:
     Byte* Take(size_t Count) {
-        Byte* at = bytes_.get() + used_;
+        Byte* at = own_.get() + used_;
         used_ += Count;
         return at;
     }
 
-    std::unique_ptr<Byte[]> bytes_;
-    size_t size_;
+    // The own bytes since the last block become a piece.
+    void EndRun() {
+        if (used_ > run_start_) pieces_.push_back({own_.get() + run_start_, used_ - run_start_});
+        run_start_ = used_;
+    }
+
+    std::unique_ptr<Byte[]> own_;
     size_t used_ = 0;
+    size_t run_start_ = 0;
+    std::vector<platform::Piece> pieces_;
 };
 
 template <class T, class Action> void ForEachEntity(T* Anfang, T* Ende, Action Act) {
@@ -478,12 +495,12 @@ template <class Out> void WriteChunks(Out& File) {
     if (Held != nullptr) File.Chunk(CHeldChunk, *Held);
 }
 
-LevelFileImage OpenLevelImage() {
+LevelFilePieces OpenLevelPieces() {
     LevelFileSize size;
     WriteChunks(size);
-    LevelFileImage image(size.Bytes());
-    WriteChunks(image);
-    return image;
+    LevelFilePieces pieces(size.Bytes());
+    WriteChunks(pieces);
+    return pieces;
 }
 
 LevelWriteResult NotSaved(const std::string& Name, const std::string& Why) {
@@ -504,10 +521,10 @@ LevelWriteResult Write_Level(const std::string& Name) {
     if (Level == nullptr) return NotSaved(Name, "kein Level offen.");
     const std::string target = Assign(Name);
     const std::string temporary = target + ".tmp";
-    const LevelFileImage image = OpenLevelImage();
+    LevelFilePieces pieces = OpenLevelPieces();
     platform::File out;
     if (!out.create(temporary)) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
-    if (!image.WriteTo(out)) {
+    if (!pieces.WriteTo(out)) {
         platform::erase_file(temporary);
         return NotSaved(Name, "Schreibfehler (Datentraeger voll?).");
     }

@@ -23,9 +23,11 @@ LevelReadResult Load(const std::string& Name);
 // sets Level_Da := true, Level_Geaendert := false (both false when refused).
 LevelReadResult Read_Level_For_Editor(const std::string& Name);
 
-// The writing core: the open level, built in memory, to file Name with one
-// write to a temporary file renamed over the target when complete. On success Level_Geaendert := false;
-// on failure the old file, Level and Level_Geaendert are untouched.
+// The writing core: the open level to file Name with one gathering write (the
+// records encoded in memory, tile sets and cell maps from where they lie) to a
+// temporary file renamed over the target when complete. On success
+// Level_Geaendert := false; on failure the old file, Level and Level_Geaendert
+// are untouched.
 struct LevelWriteResult {
     bool ok = false;
     std::string message;

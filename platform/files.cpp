@@ -1,5 +1,7 @@
 // DOS files on a POSIX file system: case-insensitive names, wildcards.
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -153,6 +155,40 @@ size_t File::write(const void* buffer, size_t bytes) {
     }
     const size_t put = std::fwrite(buffer, 1, bytes, stream(handle_));
     if (put < bytes) note_error(101);
+    return put;
+}
+
+size_t File::write_pieces(const std::vector<Piece>& pieces) {
+    if (!handle_) {
+        last_error = 103;
+        return 0;
+    }
+    if (std::fflush(stream(handle_)) != 0) {
+        note_error(101);
+        return 0;
+    }
+    std::vector<iovec> rest;
+    rest.reserve(pieces.size());
+    for (const Piece& p : pieces)
+        if (p.size > 0) rest.push_back(iovec{const_cast<void*>(p.bytes), p.size});
+    size_t put = 0;
+    for (size_t first = 0; first < rest.size();) {
+        const ssize_t n = ::writev(fileno(stream(handle_)), &rest[first], int(std::min<size_t>(rest.size() - first, IOV_MAX)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            note_error(101);
+            break;
+        }
+        put += size_t(n);
+        // Past the pieces written whole, into the one written in part.
+        for (size_t left = size_t(n); left > 0;) {
+            const size_t step = std::min(left, rest[first].iov_len);
+            rest[first].iov_base = static_cast<Byte*>(rest[first].iov_base) + step;
+            rest[first].iov_len -= step;
+            left -= step;
+            if (rest[first].iov_len == 0) ++first;
+        }
+    }
     return put;
 }
 

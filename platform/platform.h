@@ -190,6 +190,12 @@ std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 // A binary file; closes itself. Paths go through resolve_path when opened.
+// Bytes at some place in memory, one piece of what a file is written from.
+struct Piece {
+    const void* bytes;
+    size_t size;
+};
+
 class File {
 public:
     File() = default;
@@ -201,6 +207,9 @@ public:
     bool open_append(const std::string& path);  // creates a missing file
     size_t read(void* buffer, size_t bytes);     // bytes actually read
     size_t write(const void* buffer, size_t bytes);  // bytes actually written
+    // The pieces one after another, gathered from where they lie by the system;
+    // bytes actually written.
+    size_t write_pieces(const std::vector<Piece>& pieces);
     bool seek(int64_t position);
     int64_t size();
     bool close();  // false when buffered data could not be written

@@ -374,6 +374,32 @@ TEST_F(Files, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(platform::dos_error_code(), 2);
 }
 
+// More pieces than one gathering call takes, empty ones among them, after
+// bytes the stream still buffers; a stream not open for writing writes nothing.
+TEST_F(Files, PiecesAreWrittenInOrder) {
+    std::vector<Byte> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = Byte(i * 7);
+    std::vector<platform::Piece> pieces;
+    for (size_t at = 0, n = 0; at < bytes.size(); at += n) {
+        n = std::min<size_t>(pieces.size() % 3, bytes.size() - at);
+        pieces.push_back({bytes.data() + at, n});
+    }
+    ASSERT_GT(pieces.size(), 1024u);
+
+    platform::File file;
+    ASSERT_TRUE(file.create("pieces.dat"));
+    ASSERT_EQ(file.write("AB", 2), 2u);
+    EXPECT_EQ(file.write_pieces(pieces), bytes.size());
+    EXPECT_TRUE(file.close());
+    std::vector<Byte> expected{'A', 'B'};
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(test::read_file("pieces.dat"), expected);
+
+    ASSERT_TRUE(file.open_read("pieces.dat"));
+    EXPECT_EQ(file.write_pieces(pieces), 0u);
+    EXPECT_EQ(platform::dos_error_code(), 6);
+}
+
 TEST(Wildcards, MatchLikeDirectorySearch) {
     struct Case {
         const char* pattern;
