@@ -86,6 +86,22 @@ TEST_F(AtvTest, FileImagePiecesAreBlocksInPlace) {
     EXPECT_EQ(platform::mem_avail(), before);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Reading past a block of a given-up image is reported as reading past a
+// separate block would be.
+TEST_F(AtvTest, ReadingPastAnImageBlockIsReported) {
+    Byte* image = New_Image(100);
+    void* block = nullptr;
+    Take_Piece(block, image + 8, 16);
+    Release_Image(image);
+    const volatile Byte* bytes = image;
+    (void)bytes[8 + 15];  // the block's own last byte stays readable
+    EXPECT_DEATH((void)bytes[8 + 16], "use-after-poison");
+    EXPECT_DEATH((void)bytes[99], "use-after-poison");
+    FreeMem(block, 16);
+}
+#endif
+
 TEST(AtvSizes, PixelCountIsComputedIn16Bits) {
     EXPECT_EQ(PixelCount(0, 1), 256);
     EXPECT_EQ(PixelCount(0, 250), 64000);
