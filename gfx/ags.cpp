@@ -201,10 +201,10 @@ __attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set
         Byte* d = dst + kTileSide * i;
 #pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
-            __m512i v = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + kTileSide * r)));
-            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + kTileSide * r)), 1);
-            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t2 + kTileSide * r)), 2);
-            v = _mm512_inserti32x4(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t3 + kTileSide * r)), 3);
+            __m512i v = _mm512_castsi128_si512(TileLine(t0, r));
+            v = _mm512_inserti32x4(v, TileLine(t1, r), 1);
+            v = _mm512_inserti32x4(v, TileLine(t2, r), 2);
+            v = _mm512_inserti32x4(v, TileLine(t3, r), 3);
             _mm512_storeu_si512(d, v);
         }
     }
