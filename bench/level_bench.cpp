@@ -34,13 +34,7 @@ template <class T> T* Block(Word Size) {
 
 void BuildLargestLevel(const std::string& Name, bool PictureNames) {
     const auto picture = [&](const char* file) { return std::string(PictureNames ? file : ""); };
-    Level = NewRecord<TLevel>();
-    *Level = TLevel{Name, "Bench", "15.06.1995", "groesster Level", Side, Side};
-    Ebenen_List_Init();
-    Pattern_List_Init();
-    Sign_List_Init();
-    Plat_List_Init();
-    Wesen_List_Init();
+    Start_Level(TLevel{Name, "Bench", "15.06.1995", "groesster Level", Side, Side});
     for (int i = 0; i < TileSets; ++i) {
         PPGrafik p = NewRecord<TPGrafik>();
         p->Name = "set" + std::to_string(i) + ".dat";

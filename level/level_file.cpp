@@ -382,12 +382,7 @@ void LinkLayersToPatterns() {
 }
 
 LevelReadResult ReadLevel(const std::string& Name, bool ForEditor) {
-    Level = NewRecord<TLevel>();
-    Ebenen_List_Init();
-    Pattern_List_Init();
-    Sign_List_Init();
-    Plat_List_Init();
-    Wesen_List_Init();
+    Start_Level(TLevel{});
     if (ForEditor) {
         Level_Da = true;
         Level_Geaendert = false;

@@ -103,6 +103,16 @@ int64_t TileByteOffset(Longint c, Longint r) { return 2 * (int64_t(r) * Level->d
 
 void Sign_List_Init() { ListInit(Sign_List_Anfang, Sign_List_Ende); }
 void Wesen_List_Init() { ListInit(Wesen_List_Anfang, Wesen_List_Ende); }
+
+void Start_Level(const TLevel& Kopf) {
+    Level = NewRecord<TLevel>();
+    *Level = Kopf;
+    Ebenen_List_Init();
+    Pattern_List_Init();
+    Sign_List_Init();
+    Plat_List_Init();
+    Wesen_List_Init();
+}
 void Plat_List_Init() { ListInit(Plat_List_Anfang, Plat_List_Ende); }
 void Pattern_List_Init() { ListInit(Pattern_List_Anfang, Pattern_List_Ende); }
 void Ebenen_List_Init() { ListInit(Ebenen_List_Anfang, Ebenen_List_Ende); }

@@ -16,6 +16,9 @@ void Wesen_List_Init();
 void Plat_List_Init();
 void Pattern_List_Init();
 void Ebenen_List_Init();
+// Level := a new header holding Kopf, then the five lists created empty in the
+// order Ebenen, Pattern, Sign, Plat, Wesen (the previous ones are not freed).
+void Start_Level(const TLevel& Kopf);
 
 void Sign_List_Insert(PSign Was);
 void Wesen_List_Insert(PWesen Was);

@@ -46,14 +46,7 @@ protected:
 
     // A level of dX x dY cells with a sprite layer (floor at row 20) and a hero.
     PEbene MakeLevel(Word dX = 64, Word dY = 32) {
-        Level = NewRecord<TLevel>();
-        Level->dX = dX;
-        Level->dY = dY;
-        Ebenen_List_Init();
-        Pattern_List_Init();
-        Sign_List_Init();
-        Plat_List_Init();
-        Wesen_List_Init();
+        Start_Level(TLevel{"", "", "", "", dX, dY});
         PEbene E = AddLayer(CSprites);
         Fill(*E, 0, Floor / 16, dX - 1, Floor / 16, Ground);
         if (!Held) Held = NewRecord<THeld>();

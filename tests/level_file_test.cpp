@@ -144,13 +144,7 @@ TEST_F(LevelFileTest, ReadsEveryFieldAtItsOffsetAndWritesTheSameBytes) {
 }
 
 TEST_F(LevelFileTest, DefaultLevelWithOneTileSetAndOneLayerIsWrittenAsTheTablesSay) {
-    Level = NewRecord<TLevel>();
-    *Level = TLevel{"demo.lvl", "Tester", "15.06.1995", "keiner", 64, 32};
-    Ebenen_List_Init();
-    Pattern_List_Init();
-    Sign_List_Init();
-    Plat_List_Init();
-    Wesen_List_Init();
+    Start_Level(TLevel{"demo.lvl", "Tester", "15.06.1995", "keiner", 64, 32});
     PPGrafik p = NewRecord<TPGrafik>();
     p->Name = "tiles.dat";
     void* tiles = nullptr;

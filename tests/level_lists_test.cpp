@@ -38,14 +38,7 @@ protected:
 
     // A 64 x 32 level with one tile set, one layer, one entity of each kind.
     static void build_level() {
-        Level = NewRecord<TLevel>();
-        Level->dX = 64;
-        Level->dY = 32;
-        Ebenen_List_Init();
-        Pattern_List_Init();
-        Sign_List_Init();
-        Plat_List_Init();
-        Wesen_List_Init();
+        Start_Level(TLevel{"", "", "", "", 64, 32});
         PPGrafik p = NewRecord<TPGrafik>();
         void* tiles = nullptr;
         GetMem(tiles, PatternBytes);
