@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kW = 320;
 constexpr int kH = 200;
-constexpr double kPi = 3.14159265358979;
 
 struct Rgb {
     double r, g, b;

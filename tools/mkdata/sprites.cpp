@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "tools/mkdata/paint.h"
@@ -13,7 +14,6 @@ using mkdata::Canvas;
 using mkdata::Point;
 using mkdata::shade;
 
-constexpr double kPi = 3.14159265358979323846;
 
 int round_to_int(double v) { return int(std::lround(v)); }
 
@@ -60,7 +60,7 @@ constexpr int kHeroCentre = 16;
 constexpr int kAnkleY = 41;
 
 HeroPose walk_pose(int frame) {
-    const double phase = 2 * kPi * (frame - 1) / 7;
+    const double phase = 2 * std::numbers::pi * (frame - 1) / 7;
     const double s = std::sin(phase), c = std::cos(phase);
     auto foot = [](double swing, double lift) {
         return Point{kHeroCentre + round_to_int(6 * swing), kAnkleY - round_to_int(3 * std::max(0.0, lift))};
@@ -155,7 +155,7 @@ Canvas hero_head(int bob) {
 // ---------------------------------------------------------------- walkers
 
 Canvas hai_frame(int frame) {
-    const double phase = 2 * kPi * (frame - 1) / 6;
+    const double phase = 2 * std::numbers::pi * (frame - 1) / 6;
     const double s = std::sin(phase), c = std::cos(phase);
     const int bob = std::abs(s) < 0.5 ? -1 : 0;
     const Byte edge = shade(mkdata::Stone, 3);
@@ -304,7 +304,7 @@ Canvas lever(bool on) {
 }
 
 Canvas coin(int frame) {
-    const int half_width = round_to_int(6 * std::abs(std::cos((frame - 1) * kPi / 5)));
+    const int half_width = round_to_int(6 * std::abs(std::cos((frame - 1) * std::numbers::pi / 5)));
     Canvas figure(GeldSize, GeldSize);
     const int cx = 7, cy = 7;
     mkdata::fill_oval(figure, cx, cy, std::max(half_width, 1), 6, shade(mkdata::Gold, 6));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "tools/mkdata/paint.h"
 
@@ -15,7 +16,6 @@ using mkdata::Rng;
 using mkdata::shade;
 
 constexpr int kTile = 16;
-constexpr double kPi = 3.14159265358979323846;
 
 Point corner_of(Byte tile) { return {(tile % 20) * kTile, (tile / 20) * kTile}; }
 
@@ -315,7 +315,7 @@ struct Wave {
 };
 double skyline(int x, double base, std::initializer_list<Wave> waves) {
     double y = base;
-    for (const Wave& w : waves) y -= w.amplitude * std::sin(2 * kPi * w.periods * x / kSkyWidth + w.phase);
+    for (const Wave& w : waves) y -= w.amplitude * std::sin(2 * std::numbers::pi * w.periods * x / kSkyWidth + w.phase);
     return y;
 }
 
@@ -507,7 +507,7 @@ Canvas water(bool top) {
         tile.line(streak.x, streak.y, streak.x + 3, streak.y, shade(mkdata::Teal, 9));
     if (top)
         for (int x = 0; x < kTile; ++x) {
-            const int crest = int(std::lround(1.5 + 1.5 * std::sin(2 * kPi * x / kTile)));
+            const int crest = int(std::lround(1.5 + 1.5 * std::sin(2 * std::numbers::pi * x / kTile)));
             for (int y = 0; y < crest; ++y) tile.set(x, y, 0);
             tile.set(x, crest, shade(mkdata::Teal, 14));
             tile.set(x, crest + 1, shade(mkdata::Teal, 11));
@@ -518,7 +518,7 @@ Canvas water(bool top) {
 Canvas vine(int piece) {
     Canvas tile(kTile, kTile);
     const int bottom = piece == 2 ? 10 : 15;
-    for (int y = 0; y <= bottom; ++y) tile.set(7 + int(std::lround(std::sin(y * 2 * kPi / kTile))), y, shade(mkdata::Forest, 8));
+    for (int y = 0; y <= bottom; ++y) tile.set(7 + int(std::lround(std::sin(y * 2 * std::numbers::pi / kTile))), y, shade(mkdata::Forest, 8));
     const int leaves[][2] = {{4, 4}, {10, 9}, {5, 13}};
     for (const auto& leaf : leaves)
         if (leaf[1] <= bottom + 1) {
