@@ -7,7 +7,8 @@ namespace {
 constexpr Word PhaseWrap = 100;  // the phase runs 1..99
 constexpr double FullTurn = 6.28;
 
-// The new centre of a moving platform at its current phase.
+}  // namespace
+
 void FollowPath(TPlat& P) {
     const Integer hx = Integer((P.maxX - P.minX) / 2), mx = Integer(hx + P.minX);
     const Integer hy = Integer((P.maxY - P.minY) / 2), my = Integer(hy + P.minY);
@@ -36,6 +37,8 @@ void FollowPath(TPlat& P) {
             break;
     }
 }
+
+namespace {
 
 // A hero who stood on the top edge at (OldX, OldY) moves with the platform.
 void Carry(const TPlat& P, Integer OldX, Integer OldY, Longint hw, Longint hh) {

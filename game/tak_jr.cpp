@@ -42,21 +42,8 @@ PMenu MainMenu() {
                    NewMenuItem("ENDE", IdEnde, nullptr)))))));
 }
 
-constexpr size_t BoxChars = 52;  // the widest line a box holds
-
-// A longer text keeps what follows its last ": ", the reason.
-std::string Fitting(const std::string& Text) {
-    if (Text.size() <= BoxChars) return Text;
-    const size_t colon = Text.rfind(": ");
-    const std::string reason = colon == std::string::npos ? Text : Text.substr(colon + 2);
-    return reason.substr(0, BoxChars);
-}
-
 // A message box the player confirms with any key.
-void Message(const std::string& Text) {
-    OutBox("NACHRICHT:", Fitting(Text));
-    platform::read_key();
-}
+void Message(const std::string& Text) { OutBoxKey("NACHRICHT:", Text); }
 
 // "TESTEN": asks for a level file and plays it.
 void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {

@@ -16,6 +16,12 @@ namespace {
 constexpr size_t kFutureSize = 16;
 constexpr size_t kColorSize = 768;
 
+// A loose file of that name (any path) can be opened for reading.
+bool LooseFileExists(const std::string& Name) {
+    platform::File file;
+    return file.open_read(Assign(Name));
+}
+
 // One asset file: the member of the container when it holds the name,
 // otherwise the loose file in the data directory.
 class AssetFile {
@@ -26,7 +32,7 @@ public:
         if (open_ && in_container_) Cnt_Close();
     }
 
-    bool exists() const { return in_container_ ? Cnt_FileExists(name_) : FileExists(name_); }
+    bool exists() const { return in_container_ ? Cnt_FileExists(name_) : LooseFileExists(name_); }
     bool open() {
         open_ = in_container_ ? Cnt_Open(name_) : loose_.open_read(Assign(name_));
         return open_;
@@ -91,9 +97,7 @@ bool ReadPixelsToScreen(AssetFile& file, const TPic& h) {
 }  // namespace
 
 bool FileExists(const std::string& FileName) {
-    if (FileName.empty()) return false;
-    platform::File file;
-    return file.open_read(Assign(FileName));
+    return platform::is_plain_name(FileName) && LooseFileExists(FileName);
 }
 
 bool AFS_Load_Cel(const std::string& Name, TCel Handle) {

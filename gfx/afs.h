@@ -9,6 +9,8 @@ extern std::string Afs_Cnt_Name;
 extern TColor Afs_Color;
 extern std::array<Byte, 16> Afs_Future;
 
+// A loose file of that plain name (no path, no "..") in the data directory
+// that can be opened for reading; a directory is none.
 bool FileExists(const std::string& FileName);
 // Loads into the header Handle points to; allocates its pixel block.
 bool AFS_Load_Cel(const std::string& Name, TCel Handle);

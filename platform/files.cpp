@@ -120,7 +120,15 @@ bool File::open_read(const std::string& path) {
     close();
     handle_ = std::fopen(path.c_str(), "rb");
     if (!handle_) handle_ = std::fopen(resolve_path(path).c_str(), "rb");
-    if (!handle_) note_error(2);
+    if (!handle_) {
+        note_error(2);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fileno(stream(handle_)), &st) != 0 || S_ISDIR(st.st_mode)) {
+        close();
+        note_error(5);  // a directory is no file to read
+    }
     return is_open();
 }
 

@@ -244,6 +244,18 @@ void OutBox(const std::string& Titel, const std::string& Was) {
     DrawString(CXCenter, kBoxLineRow, CBlue, Was);
 }
 
+void OutBoxKey(const std::string& Titel, const std::string& Was) {
+    constexpr size_t BoxChars = 52;  // the widest line a box holds
+    std::string Text = Was;
+    if (Text.size() > BoxChars) {
+        const size_t colon = Text.rfind(": ");
+        if (colon != std::string::npos) Text = Text.substr(colon + 2);
+        Text = Text.substr(0, BoxChars);
+    }
+    OutBox(Titel, Text);
+    platform::read_key();
+}
+
 std::string InBox(const std::string& Titel, const std::string& Validate, Byte Max) {
     DrawBox(Titel, TextWidth(std::max<size_t>(Titel.size(), size_t{Max} + 2)) + 16);
     std::string s;

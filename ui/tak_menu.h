@@ -77,6 +77,9 @@ TAusdehnung ItemCount(PMenItem Was);
 Word Menu(PMenu Was);
 // A box with a title and one line; returns at once.
 void OutBox(const std::string& Titel, const std::string& Was);
+// OutBox with Was fitted to the box (a longer text keeps what follows its
+// last ": ", the reason), then waits for one key.
+void OutBoxKey(const std::string& Titel, const std::string& Was);
 // Reads up to Max characters from Validate until Enter.
 std::string InBox(const std::string& Titel, const std::string& Validate, Byte Max);
 // Lets the user choose among the data directory's names matching Joker,

@@ -1,0 +1,103 @@
+// The editor's test machine: headless, the modules started as the main
+// program starts them, "lib.pic" from the data set, and levels built in memory.
+#pragma once
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/tak_edit.h"
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "input/kbd.h"
+#include "input/maus.h"
+#include "level/level_lists.h"
+#include "memory/vmm.h"
+#include "tests/test_support.h"
+#include "ui/tak_menu.h"
+
+namespace test {
+
+class Editor : public Headless {
+protected:
+    void SetUp() override {
+        Headless::SetUp();
+        const std::filesystem::path lib = std::filesystem::path(LUMA_DATA_DIR) / "lib.pic";
+        if (!std::filesystem::exists(lib)) GTEST_SKIP() << "no data set";
+        std::filesystem::copy(lib, "lib.pic");
+        VMM_Init();
+        Ags_Init();
+        AFS_Init();
+        Tak_Typs_Init();
+        Tak_Menu_Init();
+        KBD_Init();
+        Tak_Edit::Tak_Edit_Init();
+        AGS_Vga_On();
+        AGS_Write_Dac(MenPic.Color);
+        V_Base_Screen = PSchirm;
+    }
+
+    void TearDown() override {
+        if (Level_Da) Kill_Level();
+        if (MenPic.Image) VMM_FreeMem(MenPic.Image);
+        MenPic = TPic{};
+        Headless::TearDown();
+    }
+
+    // Input for the reads to come: script lines at the present moment. A later
+    // line keeps the script from ending, so the last read does not ask to quit.
+    static void Script(const std::string& lines) { platform::script_append(lines + "\nwait 100000\nbutton none"); }
+
+    // An open level of dX x dY cells with nothing in it (Level_Da true).
+    static void MakeLevel(Word dX = 64, Word dY = 32) {
+        Start_Level(TLevel{"test.lvl", "Tester", "heute", "keiner", dX, dY});
+        Level_Da = true;
+        Level_Geaendert = false;
+    }
+
+    // A layer with a zeroed cell map, appended to the list.
+    static PEbene AddLayer(Word Flags = CDraw | CSolid | CSprites, Integer GranX = 1, Integer GranY = 1,
+                           const std::string& Name = "noname") {
+        PEbene E = NewRecord<TEbene>();
+        void* cells = nullptr;
+        GetMem(cells, Word(CellMapBytes()));
+        std::memset(cells, 0, size_t(CellMapBytes()));
+        E->Daten = static_cast<Byte*>(cells);
+        E->Flags = Flags;
+        E->GranX = GranX;
+        E->GranY = GranY;
+        E->Prioritaet = 1;
+        E->EbenenName = Name;
+        E->Pattern = Pattern_List_Anfang->Next != Pattern_List_Ende ? Pattern_List_Anfang->Next : nullptr;
+        if (E->Pattern) E->PatternName = E->Pattern->Name;
+        Ebenen_List_Insert(E);
+        return E;
+    }
+
+    // Tile byte i of a tile set made with seed s: every tile differs from the
+    // others and from its own neighbouring rows.
+    static Byte TileByte(size_t i, Byte s) { return Byte((i * 7 + i / 256 * 13 + s) % 251 + 1); }
+
+    // A tile set in memory, appended to the list.
+    static PPGrafik AddTiles(const std::string& Name = "tiles.dat", Byte seed = 0) {
+        PPGrafik P = NewRecord<TPGrafik>();
+        void* tiles = nullptr;
+        GetMem(tiles, PatternBytes);
+        P->Grafik = static_cast<Byte*>(tiles);
+        for (size_t i = 0; i < PatternBytes; ++i) P->Grafik[i] = TileByte(i, seed);
+        P->Name = Name;
+        Pattern_List_Insert(P);
+        return P;
+    }
+
+    // A tile set file of `bytes` bytes (61440 for a whole one).
+    static void WriteTileFile(const std::string& Name, Byte seed = 0, size_t bytes = PatternBytes) {
+        std::vector<Byte> data(bytes);
+        for (size_t i = 0; i < bytes; ++i) data[i] = TileByte(i, seed);
+        write_file(Name, data);
+    }
+
+    static Byte ScreenAt(int x, int y) { return platform::screen()[y * platform::kScreenWidth + x]; }
+};
+
+}  // namespace test
