@@ -2,6 +2,9 @@
 #include "editor/tak_edit.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
 
 #include "gfx/afs.h"
 #include "level/level_file.h"
@@ -45,6 +48,212 @@ PEbene Nth_Ebene(Integer Nr) {
         if (E == Ebenen_List_Ende) return nullptr;
     }
     return E;
+}
+
+namespace {
+
+constexpr Word IdNeuerLevel = 1, IdLevelLaden = 2, IdLevelSpeichern = 3, IdLevelEditieren = 4,
+               IdLevelnameAendern = 5, IdBeenden = 6;
+constexpr Word IdJa = 1;
+constexpr Word IdName = 1, IdErsteller = 2, IdDatum = 3, IdKommentar = 4, IdDX = 5, IdDY = 6, IdFertig = 7;
+constexpr Byte FileNameChars = 12;
+
+const std::array<std::string, 7> Tage = {"Sonntag",   "Montag",  "Dienstag", "Mittwoch",
+                                         "Donnersta", "Freitag", "Samstag"};
+
+using MenuHolder = std::unique_ptr<TMenu, void (*)(PMenu)>;
+
+PMenu MainMenu() {
+    return NewMenu("EDITOR HAUPTMENUE",
+                   NewMenuItem("NEUER LEVEL", IdNeuerLevel,
+                   NewMenuItem("LEVEL LADEN", IdLevelLaden,
+                   NewMenuItem("LEVEL SPEICHERN", IdLevelSpeichern,
+                   NewMenuItem("LEVEL EDITIEREN", IdLevelEditieren,
+                   NewMenuItem("LEVELNAME AENDERN", IdLevelnameAendern,
+                   NewMenuItem("BEENDEN", IdBeenden, nullptr)))))));
+}
+
+// "JA" (1) or "NEIN" (2) to the question Titel.
+Word Ask(const std::string& Titel) {
+    MenuHolder Frage(NewMenu(Titel, NewMenuItem("JA", 1, NewMenuItem("NEIN", 2, nullptr))), KillMenu);
+    return Menu(Frage.get());
+}
+
+void NoLevelNote() { OutBoxKey("HINWEIS:", "KEIN LEVEL GEOEFFNET."); }
+
+// Asks for a file name until an existing file is named; "*" opens the chooser.
+std::string AskExistingFile() {
+    for (;;) {
+        std::string Name = InBox("DATEI?", CFileValidate, FileNameChars);
+        if (Name.find('*') != std::string::npos) Name = FileBox(Name);
+        if (FileExists(Name)) return Name;
+        OutBoxKey("NACHRICHT:", "DATEI EXISTIERT NICHT!");
+    }
+}
+
+enum class Saved { Yes, Cancelled, Failed };
+
+Saved SaveOpenLevel() {
+    const std::string Name = Level->Name;
+    if (!platform::is_plain_name(Name)) {
+        OutBoxKey("NACHRICHT:", "LEVELNAME IST KEIN GUELTIGER DATEINAME.");
+        return Saved::Failed;
+    }
+    if (FileExists(Name) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
+    const LevelWriteResult written = Write_Level(Name);
+    if (written.ok) return Saved::Yes;
+    OutBoxKey("NACHRICHT:", written.message);
+    return Saved::Failed;
+}
+
+// Offers to save a changed level, then releases it. A save that was tried
+// and failed keeps the level: false, and the caller does not go on.
+bool Discard_Level() {
+    if (Level_Da && Level_Geaendert && Ask("ALTEN LEVEL SPEICHERN?") == IdJa &&
+        SaveOpenLevel() == Saved::Failed)
+        return false;
+    if (Level_Da) Kill_Level();
+    return true;
+}
+
+// A size the cell maps can hold: dX x dY of 1 to 32767 cells.
+bool SizeRefused(Word dX, Word dY) {
+    if (LevelSizeValid(dX, dY)) return false;
+    OutBoxKey("HINWEIS:", "dX * dY MUSS ZWISCHEN 1 UND 32767 LIEGEN.");
+    return true;
+}
+
+PMenu LevelDataMenu() {
+    const TLevel& L = *Level;
+    return NewMenu("LEVELDATEN:",
+                   NewMenuItem("Name: " + L.Name, IdName,
+                   NewMenuItem("Ersteller: " + L.Ersteller, IdErsteller,
+                   NewMenuItem("Datum: " + L.Datum, IdDatum,
+                   NewMenuItem("Kommentar: " + L.Kommentar, IdKommentar,
+                   NewMenuItem("dX: " + Num2Str(L.dX), IdDX,
+                   NewMenuItem("dY: " + Num2Str(L.dY), IdDY,
+                   NewMenuItem("-FERTIG-", IdFertig, nullptr))))))));
+}
+
+// One choice of the level data dialog; false for "-FERTIG-".
+bool ChangeLevelData(Word Id) {
+    TLevel& L = *Level;
+    switch (Id) {
+        case IdName: L.Name = InBox("NAME?", CFileValidate, FileNameChars); break;
+        case IdErsteller: L.Ersteller = InBox("ERSTELLER?", CValidate, 20); break;
+        case IdDatum: L.Datum = InBox("DATUM?", CNumValidate, 10); break;
+        case IdKommentar: L.Kommentar = InBox("KOMMENTAR?", CValidate, 20); break;
+        case IdDX: {
+            const Word dX = Word(Str2Num(InBox("dX?", CNumValidate, 3)));
+            if (!SizeRefused(dX, L.dY)) L.dX = dX;
+            break;
+        }
+        case IdDY: {
+            const Word dY = Word(Str2Num(InBox("dY?", CNumValidate, 3)));
+            if (!SizeRefused(L.dX, dY)) L.dY = dY;
+            break;
+        }
+        case IdFertig: return false;
+        default: break;
+    }
+    return true;
+}
+
+void LevelDataDialog() {
+    for (;;) {
+        MenuHolder Daten(LevelDataMenu(), KillMenu);
+        if (!ChangeLevelData(Menu(Daten.get()))) return;
+    }
+}
+
+// A hero left from a game belongs to no level of the editor.
+void ReleaseGameHero() {
+    if (!Held) return;
+    FreeCel(Held->EditPic);
+    DisposeRecord(Held);
+}
+
+// Carries out one choice of the main menu; false for leaving the editor.
+bool MainMenuChoice(Word Id) {
+    switch (Id) {
+        case IdNeuerLevel: New_Level(); break;
+        case IdLevelLaden: Load_Level(); break;
+        case IdLevelSpeichern: Level_Da ? Save_Level() : NoLevelNote(); break;
+        case IdLevelEditieren: Level_Da ? Edit_Level() : NoLevelNote(); break;
+        case IdLevelnameAendern: Change_Level_Name(); break;
+        case IdBeenden: return !Discard_Level();
+        default: break;
+    }
+    return true;
+}
+
+// On the way out of the program a changed level goes to a rescue file.
+void RescueOnExit() {
+    if (!Level_Da || !Level_Geaendert) return;
+    const std::string Name = Rescue_Level();
+    if (!Name.empty())
+        platform::console_writeln("Geaenderter Level gesichert in " + Assign(Name));
+    else
+        std::fprintf(stderr, "Geaenderter Level konnte nicht gesichert werden.\n");
+}
+
+}  // namespace
+
+void Edit() {
+    ReleaseGameHero();
+    Level_Da = false;
+    Level_Geaendert = false;
+    MenuHolder HMen(MainMenu(), KillMenu);
+    try {
+        while (MainMenuChoice(Menu(HMen.get()))) {
+        }
+    } catch (...) {
+        RescueOnExit();
+        throw;
+    }
+}
+
+void New_Level() {
+    if (!Discard_Level()) return;
+    Start_Level(TLevel{"noname.lvl", "Mr. NoName", DateString(), "keiner", 64, 32});
+    Level_Da = true;
+    Level_Geaendert = true;
+    LevelDataDialog();
+}
+
+void Load_Level() {
+    if (!Discard_Level()) return;
+    const std::string Name = AskExistingFile();
+    const LevelReadResult read = Read_Level_For_Editor(Name);
+    if (!read.ok) OutBoxKey("NACHRICHT:", read.message);
+}
+
+void Save_Level() {
+    if (!Level_Da) return NoLevelNote();
+    SaveOpenLevel();
+}
+
+void Change_Level_Name() {
+    if (!Level_Da) return NoLevelNote();
+    Level->Name = InBox("NEUER LEVELNAME?", CFileValidate, FileNameChars);
+}
+
+std::string DateString() {
+    const platform::DateTime t = platform::now();
+    return Tage[t.day_of_week % 7] + ", " + Num2Str(t.day) + "." + Num2Str(t.month) + "." + Num2Str(t.year) +
+           " " + Num2Str(t.hour) + ":" + Num2Str(t.minute) + " Uhr";
+}
+
+std::string Rescue_Level() {
+    if (!Level_Da || !Level_Geaendert) return "";
+    constexpr int Tries = 9999;
+    for (int n = 1; n <= Tries; ++n) {
+        char Name[16];
+        std::snprintf(Name, sizeof Name, "rett%04d.lvl", n);
+        if (FileExists(Name) || platform::directory_exists(platform::resolve_path(Assign(Name)))) continue;
+        return Write_Level(Name).ok ? Name : "";
+    }
+    return "";
 }
 
 Longint Cursor_Column(const TEbene& E) { return XGlobal / std::max<Integer>(E.GranX, 1) + XLokal; }
