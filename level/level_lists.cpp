@@ -93,10 +93,6 @@ void KillLevel(void (*PlatDone)()) {
     DisposeRecord(Level);
 }
 
-bool InsideMap(Longint c, Longint r) {
-    return Level != nullptr && c >= 0 && r >= 0 && c < Level->dX && r < Level->dY;
-}
-
 int64_t TileByteOffset(Longint c, Longint r) { return 2 * (int64_t(r) * Level->dX + c); }
 
 }  // namespace
@@ -163,6 +159,10 @@ void Kill_Level() {
 bool LevelSizeValid(Word dX, Word dY) {
     const int64_t cells = int64_t(dX) * dY;
     return cells >= 1 && cells <= MaxLevelCells;
+}
+
+bool InsideMap(Longint c, Longint r) {
+    return Level != nullptr && c >= 0 && r >= 0 && c < Level->dX && r < Level->dY;
 }
 
 Longint CellMapBytes() { return Level == nullptr ? 0 : Longint(2 * int64_t(Level->dX) * Level->dY); }

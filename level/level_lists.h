@@ -61,6 +61,8 @@ bool LevelSizeValid(Word dX, Word dY);
 // Size in bytes of a layer's cell map: 2 x Level.dX x Level.dY (at most
 // 65534 for a valid size).
 Longint CellMapBytes();
+// Cell (c, r) lies in the level's dX x dY map.
+bool InsideMap(Longint c, Longint r);
 // Cell (c, r) of a layer's map: tile number (low byte), 0 outside the map.
 Byte CellTile(const TEbene& Ebene, Longint c, Longint r);
 // Sets the tile number (low byte) of cell (c, r); outside the map nothing happens.
