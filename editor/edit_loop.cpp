@@ -1,0 +1,481 @@
+// The editing loop: the pattern mode worked with the keyboard, the creature
+// mode with the mouse and a few keys, and the two block operations.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/tak_edit.h"
+#include "gfx/ags.h"
+#include "input/kbd.h"
+#include "input/maus.h"
+#include "platform/platform.h"
+#include "ui/tak_menu.h"
+
+namespace Tak_Edit {
+namespace {
+
+// Characters of the run time's keyboard input; an extended key is 0 and its code.
+constexpr Byte KeyExtended = 0;
+constexpr Byte KeyTab = 9;
+constexpr Byte KeyEnter = 13;
+constexpr Byte KeySpace = 32;
+constexpr Byte CodeUp = 72, CodeLeft = 75, CodeRight = 77, CodeDown = 80;
+
+constexpr Integer CellSize = 16;
+constexpr Integer MouseHomeX = 160, MouseHomeY = 100;
+constexpr Integer CreaturePassMs = 14;  // at most about 70 passes a second
+constexpr Integer LeftButton = 1, RightButton = 2;
+
+// "PATTERN EDITIEREN"
+constexpr Word IdModusWesen = 1, IdEnde = 2, IdEbenendaten = 3, IdPatternauswahl = 4, IdNeueEbene = 5,
+               IdNeuePattern = 6, IdEbeneSelektieren = 7, IdBereichMarkieren = 8, IdBereichEinfuegen = 9,
+               IdPatternEinfuegen = 10, IdPatternOverload = 11;
+// "WESEN EDITIEREN" (ENDE is 2 as above)
+constexpr Word IdModusPattern = 1, IdHinzufuegen = 3, IdAendern = 4, IdLoeschen = 5, IdSelect = 6;
+// "WELCHES?"
+constexpr Word IdNeuHeld = 1, IdNeuSchild = 2, IdNeuPlattform = 3, IdNeuGegner = 4;
+
+using MenuHolder = std::unique_ptr<TMenu, void (*)(PMenu)>;
+
+// Shows a menu built for this one choice and frees it.
+Word Choose(PMenu Was) {
+    const MenuHolder Held_Menu(Was, KillMenu);
+    return Menu(Held_Menu.get());
+}
+
+// The step of a cursor key's code; none for other codes.
+struct Step {
+    Integer dX = 0, dY = 0;
+};
+
+Step Direction(Byte Code) {
+    switch (Code) {
+        case CodeRight: return {1, 0};
+        case CodeDown: return {0, 1};
+        case CodeLeft: return {-1, 0};
+        case CodeUp: return {0, -1};
+        default: return {};
+    }
+}
+
+Integer Saturated(Longint Value) { return Integer(std::clamp<Longint>(Value, INT16_MIN, INT16_MAX)); }
+
+// The lowest index of the brightest colour; Old when every colour is black.
+Byte Brightest(const TColor& Palette, Byte Old) {
+    Byte Index = Old;
+    int Best = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int Sum = Palette[i][0] + Palette[i][1] + Palette[i][2];
+        if (Sum > Best) {
+            Best = Sum;
+            Index = Byte(i);
+        }
+    }
+    return Index;
+}
+
+void Clear_Screen() { std::fill_n(PSchirm, platform::kScreenBytes, Byte{0}); }
+
+void Switch_Mode(Byte Neu) {
+    Modus = Neu;
+    Clear_Screen();
+    if (Neu == CWesen) platform::timer_set(CreaturePassMs);
+}
+
+void Enter_Loop() {
+    PBer = LBer = TBereich{};
+    AGS_Read_Dac(Dac);
+    HeFa = Brightest(Dac, HeFa);
+    Level_Geaendert = true;
+    Modus = CPattern;
+    Select = 1;
+    XGlobal = XLokal = YGlobal = YLokal = 0;
+    Patter = 0;
+    ScreenMX = ScreenMY = MX = MY = 0;
+    MausInit();
+    SetzMaus(MouseHomeX, MouseHomeY);
+    MX = MouseHomeX;
+    MY = MouseHomeY;
+    WesenNr = 0;
+    WesenArt = 0;
+    if (Pattern_List_Anfang->Next == Pattern_List_Ende) New_Pattern();
+    if (Ebenen_List_Anfang->Next == Ebenen_List_Ende) New_Ebene();
+}
+
+// ---------------------------------------------------------------- pattern mode
+
+// One axis of the cursor: it moves inside the view, and pushing against an
+// edge scrolls one cell, not past the level's last cell.
+void Move_Axis(Integer& Lokal, Integer& Global, Integer Delta, Integer ViewCells, Longint LevelCells) {
+    if (Delta == 0) return;
+    Lokal = Integer(Lokal + Delta);
+    if (Lokal == ViewCells) {
+        Lokal = Integer(ViewCells - 1);
+        if (Longint(Global) + Lokal < LevelCells - 1) ++Global;
+    } else if (Lokal == -1) {
+        Lokal = 0;
+        if (Global > 0) --Global;
+    }
+}
+
+void Move_Cursor(Step S) {
+    Move_Axis(XLokal, XGlobal, S.dX, ViewCellsX, Level->dX);
+    Move_Axis(YLokal, YGlobal, S.dY, ViewCellsY, Level->dY);
+}
+
+void Paint_Cursor_Cell() {
+    if (const PEbene E = Nth_Ebene(Select)) SetCellTile(*E, Cursor_Column(*E), Cursor_Row(*E), Patter);
+}
+
+// Screen pixel of a cell column or row of the view whose first cell is First.
+Integer Cell_Pixel(Longint Cell, Longint First) { return Saturated((Cell - First) * CellSize); }
+
+// "BEREICH MARKIEREN": the block starts at the cursor cell; the arrow keys
+// move its second corner until Enter. The view does not scroll meanwhile.
+void Mark_Block(const TEbene& E) {
+    const Longint c = Cursor_Column(E), r = Cursor_Row(E);
+    LBer = {Saturated(c), Saturated(r), Saturated(c), Saturated(r)};
+    const Longint a = c - XLokal, b = r - YLokal;
+    for (;;) {
+        ReDraw();
+        DrawFrame(Cell_Pixel(LBer.XS, a), Cell_Pixel(LBer.YS, b), Integer(Cell_Pixel(LBer.XE, a) + CellSize - 1),
+                  Integer(Cell_Pixel(LBer.YE, b) + CellSize - 1));
+        const Byte Taste = platform::read_key();
+        if (Taste == KeyEnter) return;
+        if (Taste != KeyExtended) continue;
+        const Step S = Direction(platform::read_key());
+        LBer.XE = Integer(LBer.XE + S.dX);
+        LBer.YE = Integer(LBer.YE + S.dY);
+    }
+}
+
+// "EBENE SELEKTIEREN:": the layers by name, ids 1, 2, ... in list order.
+Word Choose_Layer() {
+    std::vector<std::string> Names;
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) Names.push_back(E->EbenenName);
+    PMenItem Items = nullptr;
+    for (size_t i = Names.size(); i-- > 0;) Items = NewMenuItem(Names[i], Word(i + 1), Items);
+    return Choose(NewMenu("EBENE SELEKTIEREN:", Items));
+}
+
+// "PATTERN OVERLOAD": every tile set again from its file. A set whose file
+// cannot be read keeps its tiles, and the message box says why.
+void Reload_Patterns() {
+    for (PPGrafik P = Pattern_List_Anfang->Next; P != Pattern_List_Ende; P = P->Next) {
+        std::string Why;
+        if (!Read_Pattern_File(P->Name, P->Grafik, Why)) OutBoxKey("HINWEIS:", Why);
+    }
+}
+
+PMenu Pattern_Menu() {
+    return NewMenu("PATTERN EDITIEREN",
+                   NewMenuItem("PATTERNAUSWAHL", IdPatternauswahl,
+                   NewMenuItem("BEREICH MARKIEREN", IdBereichMarkieren,
+                   NewMenuItem("BEREICH EINFUEGEN", IdBereichEinfuegen,
+                   NewMenuItem("PATTERN EINFUEGEN", IdPatternEinfuegen,
+                   NewMenuItem("EBENENDATEN", IdEbenendaten,
+                   NewMenuItem("EBENE SELEKTIEREN", IdEbeneSelektieren,
+                   NewMenuItem("NEUE EBENE", IdNeueEbene,
+                   NewMenuItem("NEUE PATTERN", IdNeuePattern,
+                   NewMenuItem("PATTERN OVERLOAD", IdPatternOverload,
+                   NewMenuItem("MODUS -> WESEN", IdModusWesen,
+                   NewMenuItem("ENDE", IdEnde, nullptr))))))))))));
+}
+
+// The choice of "PATTERN EDITIEREN"; true for "ENDE".
+bool Pattern_Action(Word Id) {
+    const PEbene E = Nth_Ebene(Select);
+    switch (Id) {
+        case IdPatternauswahl: ChoosePatt(); break;
+        case IdBereichMarkieren:
+            if (E) Mark_Block(*E);
+            break;
+        case IdBereichEinfuegen:
+            if (E) Copy_Block(*E, Cursor_Column(*E), Cursor_Row(*E));
+            break;
+        case IdPatternEinfuegen:
+            if (E) Paste_Pattern(*E, Cursor_Column(*E), Cursor_Row(*E));
+            break;
+        case IdEbenendaten:
+            if (E) Change_Ebene(E);
+            break;
+        case IdEbeneSelektieren: Select = Integer(Choose_Layer()); break;
+        case IdNeueEbene: New_Ebene(); break;
+        case IdNeuePattern: New_Pattern(); break;
+        case IdPatternOverload: Reload_Patterns(); break;
+        case IdModusWesen: Switch_Mode(CWesen); break;
+        case IdEnde: return true;
+        default: break;
+    }
+    return false;
+}
+
+// One pass of the pattern mode: the view with the cursor, then one key. True for "ENDE".
+bool Pattern_Pass() {
+    ReDraw();
+    DrawFrame(Integer(XLokal * CellSize), Integer(YLokal * CellSize), Integer(XLokal * CellSize + CellSize - 1),
+              Integer(YLokal * CellSize + CellSize - 1));
+    switch (platform::read_key()) {
+        case KeyEnter: Paint_Cursor_Cell(); break;
+        case KeyExtended: Move_Cursor(Direction(platform::read_key())); break;
+        case KeySpace: return Pattern_Action(Choose(Pattern_Menu()));
+        default: break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- creature mode
+
+// The Nr-th entity of a list (from 1); nil when Nr names none.
+template <class T> T* Nth(T* Anfang, T* Ende, Integer Nr) {
+    if (Anfang == nullptr || Nr < 1) return nullptr;
+    T* E = Anfang;
+    for (Integer i = 0; i < Nr; ++i) {
+        E = E->Next;
+        if (E == Ende) return nullptr;
+    }
+    return E;
+}
+
+// Calls Do with the selected sign, platform or creature, if the selection names one.
+template <class F> void With_Selected(F Do) {
+    switch (WesenArt) {
+        case CSign:
+            if (const PSign S = Nth(Sign_List_Anfang, Sign_List_Ende, WesenNr)) Do(*S);
+            break;
+        case CPlat:
+            if (const PPlat P = Nth(Plat_List_Anfang, Plat_List_Ende, WesenNr)) Do(*P);
+            break;
+        case CFeind:
+            if (const PWesen W = Nth(Wesen_List_Anfang, Wesen_List_Ende, WesenNr)) Do(*W);
+            break;
+        default: break;
+    }
+}
+
+PPlat Selected_Plat() { return WesenArt == CPlat ? Nth(Plat_List_Anfang, Plat_List_Ende, WesenNr) : nullptr; }
+
+void Change_Entity(TSign& S) { Change_Sign(&S); }
+void Change_Entity(TPlat& P) { Change_Plat(&P); }
+void Change_Entity(TWesen& W) { Change_Wesen(&W); }
+
+void Kill_Entity(const TSign&) { Sign_List_Kill(WesenNr); }
+void Kill_Entity(const TPlat&) { Plat_List_Kill(WesenNr); }
+void Kill_Entity(const TWesen&) { Wesen_List_Kill(WesenNr); }
+
+// View position on one axis: not left of the level, and not right of it
+// where the level is at least as wide as the view.
+Integer Bounded_View(Integer Screen, Longint LevelPixels, Integer View) {
+    Longint S = std::max<Longint>(Screen, 0);
+    if (LevelPixels - View >= 0) S = std::min(S, LevelPixels - View);
+    return Integer(S);
+}
+
+Integer Bounded_Pointer(Integer Pointer, Longint LevelPixels) {
+    return Integer(std::max<Longint>(std::min<Longint>(Pointer, LevelPixels - 1), 0));
+}
+
+Longint Level_Width() { return Longint(Level->dX) * CellSize; }
+Longint Level_Height() { return Longint(Level->dY) * CellSize; }
+
+void Bound_View() {
+    ScreenMX = Bounded_View(ScreenMX, Level_Width(), ViewWidth);
+    ScreenMY = Bounded_View(ScreenMY, Level_Height(), ViewHeight);
+}
+
+// The pointer on the screen, where the previous pass left it.
+void Draw_Pointer() {
+    const Longint x = Longint(MX) - ScreenMX, y = Longint(MY) - ScreenMY;
+    if (x >= 0 && x < platform::kScreenWidth && y >= 0 && y < platform::kScreenHeight)
+        PSchirm[y * platform::kScreenWidth + x] = HeFa;
+}
+
+// The mouse gives motion only: it is taken from the home position and put back there.
+void Follow_Mouse() {
+    MX = Saturated(Longint(MX) + MausX() - MouseHomeX);
+    MY = Saturated(Longint(MY) + MausY() - MouseHomeY);
+    SetzMaus(MouseHomeX, MouseHomeY);
+}
+
+// The left button alone drags the selection to the pointer, the right button
+// alone a selected platform's switch.
+void Apply_Buttons() {
+    const Integer Buttons = MausKey();
+    if (Buttons == LeftButton) {
+        if (WesenArt == CHeld && Held != nullptr) {
+            Held->pX = MX;
+            Held->pY = MY;
+        }
+        With_Selected([](auto& E) {
+            E.pX = MX;
+            E.pY = MY;
+        });
+    } else if (Buttons == RightButton) {
+        if (const PPlat P = Selected_Plat()) {
+            P->SchalterX = MX;
+            P->SchalterY = MY;
+        }
+    }
+}
+
+// The view follows the pointer, stays in the level, and the pointer too.
+void Keep_Pointer_In_View() {
+    if (MX - ScreenMX > ViewWidth - 1) ScreenMX = Integer(MX - (ViewWidth - 1));
+    if (MX < ScreenMX) ScreenMX = MX;
+    if (MY - ScreenMY > ViewHeight - 1) ScreenMY = Integer(MY - (ViewHeight - 1));
+    if (MY < ScreenMY) ScreenMY = MY;
+    Bound_View();
+    MX = Bounded_Pointer(MX, Level_Width());
+    MY = Bounded_Pointer(MY, Level_Height());
+}
+
+void Centre_On(Integer pX, Integer pY) {
+    MX = pX;
+    MY = pY;
+    ScreenMX = Integer(MX - ViewWidth / 2);
+    ScreenMY = Integer(MY - ViewHeight / 2);
+    Bound_View();
+}
+
+// The entity after the selected one, the first after the last; none in an empty list.
+template <class T> void Step_Through(T* Anfang, T* Ende) {
+    Integer Nr = Integer(WesenNr + 1);
+    T* E = Nth(Anfang, Ende, Nr);
+    if (E == nullptr) E = Nth(Anfang, Ende, Nr = 1);
+    if (E == nullptr) {
+        WesenNr = 0;
+        return;
+    }
+    WesenNr = Nr;
+    Centre_On(E->pX, E->pY);
+}
+
+// Tab: the next entity of the selected kind, with the view centred on it.
+void Step_Selection() {
+    switch (WesenArt) {
+        case CHeld:
+            if (Held != nullptr) Centre_On(Held->pX, Held->pY);
+            break;
+        case CPlat: Step_Through(Plat_List_Anfang, Plat_List_Ende); break;
+        case CSign: Step_Through(Sign_List_Anfang, Sign_List_Ende); break;
+        case CFeind: Step_Through(Wesen_List_Anfang, Wesen_List_Ende); break;
+        default: break;
+    }
+}
+
+// Arrow keys move the platform's range: its max corner with the left Shift
+// key held, else its min corner.
+void Change_Range(TPlat& P, Step S) {
+    if (KBD_Scan[KBD_SHL]) {
+        P.maxX = Integer(P.maxX + S.dX);
+        P.maxY = Integer(P.maxY + S.dY);
+    } else {
+        P.minX = Integer(P.minX + S.dX);
+        P.minY = Integer(P.minY + S.dY);
+    }
+}
+
+// "WELCHES?": a new entity at the pointer, or the hero's dialog.
+void Add_Entity() {
+    const Word Id = Choose(NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
+                                               NewMenuItem("SCHILD", IdNeuSchild,
+                                               NewMenuItem("PLATTFORM", IdNeuPlattform,
+                                               NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
+    switch (Id) {
+        case IdNeuHeld: Change_Held(); break;
+        case IdNeuSchild: New_Sign(); break;
+        case IdNeuPlattform: New_Plat(); break;
+        case IdNeuGegner: New_Wesen(); break;
+        default: break;
+    }
+}
+
+// "WESEN SELECT:": the ids are the kinds.
+Byte Choose_Kind() {
+    return Byte(Choose(NewMenu("WESEN SELECT:", NewMenuItem("HELD", CHeld,
+                                                NewMenuItem("PLATTFORM", CPlat,
+                                                NewMenuItem("SCHILD", CSign,
+                                                NewMenuItem("GEGNER", CFeind, nullptr)))))));
+}
+
+PMenu Creature_Menu() {
+    return NewMenu("WESEN EDITIEREN",
+                   NewMenuItem("WESEN HINZUFUEGEN", IdHinzufuegen,
+                   NewMenuItem("WESEN AENDERN", IdAendern,
+                   NewMenuItem("WESEN LOESCHEN", IdLoeschen,
+                   NewMenuItem("WESEN SELECT", IdSelect,
+                   NewMenuItem("MODUS -> PATTERN", IdModusPattern,
+                   NewMenuItem("ENDE", IdEnde, nullptr)))))));
+}
+
+// The choice of "WESEN EDITIEREN"; true for "ENDE". Deleting keeps WesenNr,
+// which then names the entity that followed.
+bool Creature_Action(Word Id) {
+    switch (Id) {
+        case IdHinzufuegen: Add_Entity(); break;
+        case IdAendern:
+            if (WesenArt == CHeld) Change_Held();
+            With_Selected([](auto& E) { Change_Entity(E); });
+            break;
+        case IdLoeschen: With_Selected([](const auto& E) { Kill_Entity(E); }); break;
+        case IdSelect:
+            WesenArt = Choose_Kind();
+            WesenNr = 0;
+            break;
+        case IdModusPattern: Switch_Mode(CPattern); break;
+        case IdEnde: return true;
+        default: break;
+    }
+    return false;
+}
+
+// A waiting character of the creature mode; true for "ENDE". A 0 that is not
+// a selected platform's arrow key leaves its code waiting for the next pass.
+bool Creature_Key() {
+    switch (platform::read_key()) {
+        case KeyTab: Step_Selection(); break;
+        case KeySpace: return Creature_Action(Choose(Creature_Menu()));
+        case KeyExtended:
+            if (const PPlat P = Selected_Plat()) Change_Range(*P, Direction(platform::read_key()));
+            break;
+        default: break;
+    }
+    return false;
+}
+
+// One pass of the creature mode, paced by the timer; true for "ENDE".
+bool Creature_Pass() {
+    platform::timer_reset();
+    ReDrawMaus();
+    Draw_Pointer();
+    Follow_Mouse();
+    Apply_Buttons();
+    Keep_Pointer_In_View();
+    const bool Ende = platform::key_pressed() && Creature_Key();
+    platform::timer_done();
+    return Ende;
+}
+
+}  // namespace
+
+void Edit_Level() {
+    Enter_Loop();
+    bool Ende = false;
+    while (!Ende) Ende = Modus == CWesen ? Creature_Pass() : Pattern_Pass();
+}
+
+void Copy_Block(TEbene& E, Longint c, Longint r) {
+    for (Longint I = LBer.XS; I <= LBer.XE; ++I)
+        for (Longint J = LBer.YS; J <= LBer.YE; ++J)
+            if (InsideMap(I, J)) SetCellTile(E, c + I - LBer.XS, r + J - LBer.YS, CellTile(E, I, J));
+}
+
+void Paste_Pattern(TEbene& E, Longint c, Longint r) {
+    for (Longint I = std::max<Longint>(PBer.XS, 0); I <= std::min<Longint>(PBer.XE, PickerColumns - 1); ++I)
+        for (Longint J = std::max<Longint>(PBer.YS, 0); J <= std::min<Longint>(PBer.YE, PickerRows - 1); ++J)
+            SetCellTile(E, c + I - PBer.XS, r + J - PBer.YS, Byte(J * PickerColumns + I));
+}
+
+}  // namespace Tak_Edit
