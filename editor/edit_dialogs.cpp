@@ -102,9 +102,7 @@ DialogItem KindItem(Word Id, const std::string& Text, Word& Field, const std::st
     return {Id, Text, [&Field, Titel, &Kinds] { Field = Choose(Titel, Kinds); }};
 }
 
-DialogItem NothingItem(Word Id, const std::string& Text) {
-    return {Id, Text, [] {}};
-}
+DialogItem NothingItem(Word Id, const std::string& Text) { return {Id, Text, [] {}}; }
 
 DialogItem DoneItem(Word Id, const std::string& Text) { return {Id, Text, {}}; }
 
@@ -137,7 +135,8 @@ DialogItem PictureItem(Word Id, const std::string& Label, std::string& Name, TCe
     return {Id, Label + Name, [&Name, &Cel, Prompt] { ChoosePicture(Prompt, Name, Cel); }};
 }
 
-bool Exists(const std::string& Path) {
+// Something (a file or not) is there, openable or not.
+bool PathExists(const std::string& Path) {
     std::error_code Ignored;
     return std::filesystem::exists(platform::resolve_path(Path), Ignored);
 }
@@ -178,7 +177,7 @@ bool Read_Pattern_File(const std::string& Name, Byte* Grafik, std::string& Why) 
     const std::string Path = Assign(Name);
     if (platform::directory_exists(Path)) return Refuse(Why, "DAS IST EIN VERZEICHNIS.");
     platform::File File;
-    if (!File.open_read(Path)) return Refuse(Why, Exists(Path) ? Unreadable : Missing);
+    if (!File.open_read(Path)) return Refuse(Why, PathExists(Path) ? Unreadable : Missing);
     if (File.size() < PatternBytes) return Refuse(Why, "DATEI ZU KURZ FUER 240 PATTERN.");
     std::vector<Byte> Tiles(PatternBytes);
     if (File.read(Tiles.data(), Tiles.size()) != Tiles.size()) return Refuse(Why, Unreadable);
