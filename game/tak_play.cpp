@@ -1,14 +1,9 @@
 #include "game/tak_play.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "game/held.h"
+#include "game/layer_view.h"
 #include "game/plattform.h"
 #include "game/wesen.h"
 #include "gfx/afs.h"
@@ -35,7 +30,6 @@ constexpr Integer ViewHeight = 160;
 constexpr Integer FrameMs = 30;
 constexpr int TilesAcross = 19;
 constexpr int TilesDown = 11;
-constexpr int TileCount = 240;
 constexpr Longint NumberRow = 178;
 constexpr Longint DigitPitch = 9;
 
@@ -74,145 +68,12 @@ void ShowMonitor() {
     Log("Geladen.");
 }
 
-constexpr uint32_t AllColumns = (uint32_t{1} << TilesAcross) - 1;
-
-// The tile numbers of a view row, 0 (empty) outside the map and beyond the
-// tile set, and the columns its layer draws.
-struct ViewTiles {
-    std::array<Byte, 32> number{};  // room for the cells read at once
-    uint32_t drawn = 0;  // bit I: column I
-};
-
-// Cell by cell; `drawn` marks the tiles that are not 0.
-void ReadCells(const TEbene& E, Longint c0, Longint r, ViewTiles& tiles) {
-    if (r < 0 || r >= Level->dY || !E.Daten) return;
-    const Byte* row = E.Daten + 2 * r * Level->dX;
-    const Longint first = std::max<Longint>(0, -c0);
-    const Longint last = std::min<Longint>(TilesAcross, Level->dX - c0);
-    for (Longint I = first; I < last; ++I) {
-        const Byte t = row[2 * (c0 + I)];
-        tiles.number[I] = t < TileCount ? t : 0;
-        tiles.drawn |= uint32_t{tiles.number[I] != 0} << I;
-    }
+// The game's layer rule: CBack draws every cell opaque, tile 0 and the
+// cells beyond the map included; CSolid draws the other tiles opaque.
+constexpr TileStyle GameStyle(Word Flags) {
+    return {bool(Flags & CDraw), bool(Flags & (CBack | CSolid)), Flags & CBack ? Empties::Everywhere : Empties::None};
 }
-
-#if defined(__SSE2__)
-// The map's cells from column c0 of row r when the view's columns lie in the
-// row and 24 cells can be read there; else null.
-const Byte* WholeViewRow(const TEbene& E, Longint c0, Longint r) {
-    constexpr Longint CellsRead = 24;
-    if (r < 0 || r >= Level->dY || !E.Daten || c0 < 0 || c0 + TilesAcross > Level->dX) return nullptr;
-    const Longint offset = 2 * (r * Level->dX + c0);
-    return offset + 2 * CellsRead <= CellMapBytes() ? E.Daten + offset : nullptr;
-}
-
-// The same as ReadCells for a whole view row, 16 and 8 cells at a time: the
-// tile number is the low byte of a cell.
-void ReadCells(const Byte* cells, ViewTiles& tiles) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i last_tile = _mm_set1_epi8(char(TileCount - 1));
-    const auto numbers = [&](size_t at, bool pair) {
-        const auto low_bytes = [&](size_t k) {
-            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * k)),
-                                 _mm_set1_epi16(0x00FF));
-        };
-        const __m128i n = _mm_packus_epi16(low_bytes(at), pair ? low_bytes(at + 1) : zero);
-        return _mm_and_si128(n, _mm_cmpeq_epi8(_mm_min_epu8(n, last_tile), n));
-    };
-    const __m128i left = numbers(0, true), right = numbers(2, false);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tiles.number.data()), left);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(tiles.number.data() + 16), right);
-    const auto empty = [&](__m128i n) { return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(n, zero))); };
-    tiles.drawn = ~(empty(left) | empty(right) << 16) & AllColumns;
-}
-#endif
-
-// The view's columns c0 .. c0 + 18 of map row r for layer E.
-ViewTiles ViewRow(const TEbene& E, Longint c0, Longint r) {
-    ViewTiles tiles;
-#if defined(__SSE2__)
-    if (const Byte* cells = WholeViewRow(E, c0, r))
-        ReadCells(cells, tiles);
-    else
-#endif
-        ReadCells(E, c0, r, tiles);
-    if (E.Flags & CBack) tiles.drawn = AllColumns;
-    return tiles;
-}
-
-// A layer's view: how far into their first tile its rows and columns start,
-// and its view rows.
-struct LayerView {
-    Longint ox = 0, oy = 0;
-    std::array<ViewTiles, TilesDown> rows;
-};
-
-bool HasTiles(const TEbene& E) { return E.Pattern && E.Pattern->Grafik; }
-
-LayerView ReadView(const TEbene& E) {
-    const Longint sx = XScreen / std::max<Integer>(E.GranX, 1);
-    const Longint sy = YScreen / std::max<Integer>(E.GranY, 1);
-    LayerView view;
-    view.ox = sx % 16;
-    view.oy = sy % 16;
-    // All rows first, so that their map reads overlap rather than each waiting
-    // behind the tiles drawn before it.
-    for (int J = 0; J < TilesDown; ++J) view.rows[J] = ViewRow(E, sx / 16, sy / 16 + J);
-    return view;
-}
-
-// The columns of a view whose tiles lie wholly under drawn tiles of a row of
-// an upper view whose tiles start d pixels further left: under one of its
-// tiles when d is 0, else under two neighbours.
-uint32_t ColumnsUnder(uint32_t drawn, Longint d) {
-    if (d == 0) return drawn;
-    return (d < 0 ? drawn << 1 & drawn : drawn & drawn >> 1) & AllColumns;
-}
-
-// The columns of every row of `lower` that the drawn tiles of `upper`, an
-// opaque layer drawn later, paint over.
-void AddHidden(const LayerView& lower, const LayerView& upper, std::array<uint32_t, TilesDown>& hidden) {
-    const Longint dx = upper.ox - lower.ox, dy = upper.oy - lower.oy;
-    const auto under = [&](int J) { return J >= 0 && J < TilesDown ? ColumnsUnder(upper.rows[J].drawn, dx) : 0; };
-    const int above = dy < 0 ? -1 : 0;
-    for (int J = 0; J < TilesDown; ++J) hidden[J] |= under(J + above) & (dy == 0 ? AllColumns : under(J + above + 1));
-}
-
-bool DrawsOpaque(const TEbene& E) { return E.Flags & (CBack | CSolid); }
-
-// The view of the layer read last in a frame: the next opaque layer is read
-// for every layer under it and again when it is drawn itself.
-struct LastView {
-    const TEbene* layer = nullptr;
-    LayerView view;
-
-    const LayerView& Of(const TEbene& E) {
-        if (layer != &E) {
-            view = ReadView(E);
-            layer = &E;
-        }
-        return view;
-    }
-};
-
-// The tiles of E that the opaque layers drawn after it paint over (the entity
-// steps between them leave the maps as they are).
-std::array<uint32_t, TilesDown> HiddenTiles(const TEbene& E, const LayerView& view, LastView& last) {
-    std::array<uint32_t, TilesDown> hidden{};
-    for (PEbene F = E.Next; F != Ebenen_List_Ende; F = F->Next)
-        if ((F->Flags & CDraw) && DrawsOpaque(*F) && HasTiles(*F)) AddHidden(view, last.Of(*F), hidden);
-    return hidden;
-}
-
-void DrawLayer(const TEbene& E, LastView& last) {
-    if (!HasTiles(E)) return;
-    const LayerView view = last.Of(E);
-    const std::array<uint32_t, TilesDown> hidden = HiddenTiles(E, view, last);
-    const auto draw_row = DrawsOpaque(E) ? VSchreibeBS16Reihe : VSchreibeSp16Reihe;
-    for (int J = 0; J < TilesDown; ++J)
-        draw_row(Word(16 - view.ox), Word(16 * J + 16 - view.oy), E.Pattern->Grafik, view.rows[J].number.data(),
-                 view.rows[J].drawn & ~hidden[J]);
-}
+constexpr TileStyles GameStyles = StylesBy(GameStyle);
 
 void EntityStep() {
     Schildbuerger();
@@ -314,11 +175,7 @@ void Draw() {
         V_Base_Screen = PSchirm;
         return;
     }
-    LastView last;
-    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) {
-        if (E->Flags & CDraw) DrawLayer(*E, last);
-        if (E->Flags & CSprites) EntityStep();
-    }
+    Draw_Layers<TilesAcross, TilesDown>({16, 16, XScreen, YScreen, 1, &GameStyles, EntityStep});
     if (const Byte* scratch = VMM_Pointer(PSchmier))
         AGS_Screen_Copy(16, 16, 16, 8, ViewWidth, ViewHeight, scratch, PSchirm);
     V_Base_Screen = PSchirm;
@@ -357,13 +214,17 @@ void Keys_To_Flags() {
 
 Longint N(double v) { return Longint(std::lround(v)); }
 
-void Draw_Centred(TCel Cel, Longint x, Longint y) {
-    if (Cel) AGS_Write_Cel(x + 16 - XScreen - Cel->dX / 2, y + 16 - YScreen - Cel->dY / 2, Cel);
+void Write_Centred(TCel Cel, Longint x, Longint y) {
+    if (Cel) AGS_Write_Cel(x - Cel->dX / 2, y - Cel->dY / 2, Cel);
 }
 
-void Draw_Standing(TCel Cel, Longint x, Longint y) {
-    if (Cel) AGS_Write_Cel(x + 16 - XScreen - Cel->dX / 2, y + 16 - YScreen - Cel->dY, Cel);
+void Write_Standing(TCel Cel, Longint x, Longint y) {
+    if (Cel) AGS_Write_Cel(x - Cel->dX / 2, y - Cel->dY, Cel);
 }
+
+void Draw_Centred(TCel Cel, Longint x, Longint y) { Write_Centred(Cel, x + 16 - XScreen, y + 16 - YScreen); }
+
+void Draw_Standing(TCel Cel, Longint x, Longint y) { Write_Standing(Cel, x + 16 - XScreen, y + 16 - YScreen); }
 
 PEbene First_Sprite_Layer() {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)

@@ -52,7 +52,11 @@ void Keys_To_Flags();
 
 // Helpers of the entity steps.
 Longint N(double v);  // nearest integer, halves away from zero
-// Draws Cel centred on level pixel (x, y), or standing with its bottom centre there.
+// Draws Cel (when there is one) centred on pixel (x, y) of the base screen,
+// or standing with its bottom centre there: wholly inside or not at all.
+void Write_Centred(TCel Cel, Longint x, Longint y);
+void Write_Standing(TCel Cel, Longint x, Longint y);
+// The same at level pixel (x, y) in the game's view.
 void Draw_Centred(TCel Cel, Longint x, Longint y);
 void Draw_Standing(TCel Cel, Longint x, Longint y);
 PEbene First_Sprite_Layer();
