@@ -13,58 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/largest_level.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr Word Side = 181;
-constexpr int TileSets = 16;
-constexpr int Layers = 16;
-constexpr int EntitiesPerKind = 100;
 const std::string LevelName = "gross.lvl";
 const std::string LevelWithPictureNames = "bilder.lvl";
 
-template <class T> T* Block(Word Size) {
-    void* block = nullptr;
-    GetMem(block, Size);
-    return static_cast<T*>(block);
-}
-
-void BuildLargestLevel(const std::string& Name, bool PictureNames) {
-    const auto picture = [&](const char* file) { return std::string(PictureNames ? file : ""); };
-    Start_Level(TLevel{Name, "Bench", "15.06.1995", "groesster Level", Side, Side});
-    for (int i = 0; i < TileSets; ++i) {
-        PPGrafik p = NewRecord<TPGrafik>();
-        p->Name = "set" + std::to_string(i) + ".dat";
-        p->Grafik = Block<Byte>(PatternBytes);
-        for (size_t b = 0; b < PatternBytes; ++b) p->Grafik[b] = Byte(b * 7 + i);
-        Pattern_List_Insert(p);
-    }
-    for (int i = 0; i < Layers; ++i) {
-        PEbene e = NewRecord<TEbene>();
-        *e = TEbene{nullptr, "set" + std::to_string(i) + ".dat", "ebene", nullptr, CDraw, 1, 1, 1, nullptr};
-        e->Daten = Block<Byte>(Word(CellMapBytes()));
-        for (Longint c = 0; c < CellMapBytes(); ++c) e->Daten[c] = c % 2 == 0 ? Byte(c % 240) : 0;
-        Ebenen_List_Insert(e);
-    }
-    for (int i = 0; i < EntitiesPerKind; ++i) {
-        PSign s = NewRecord<TSign>();
-        *s = TSign{Integer(16 * i), 100, C_Bonus_Sign, CReLi, nullptr, nullptr, picture("geld.cel")};
-        Sign_List_Insert(s);
-        PPlat p = NewRecord<TPlat>();
-        p->pX = Integer(16 * i);
-        p->SchalterName = picture("schalter.cel");
-        p->EditName = picture("plattform.cel");
-        Plat_List_Insert(p);
-        PWesen w = NewRecord<TWesen>();
-        w->pX = Integer(16 * i);
-        w->EditName = picture("hai.cel");
-        Wesen_List_Insert(w);
-    }
-    Held = NewRecord<THeld>();
-    Held->EditName = picture("held.cel");
+void WriteLargestLevel(const std::string& Name, bool PictureNames) {
+    bench::BuildLargestLevel(Name, PictureNames);
     if (!Write_Level(Name).ok) std::abort();
     Kill_Level();
 }
@@ -161,8 +121,8 @@ int main(int argc, char** argv) {
     o.headless = true;
     platform::init(o);
     VMM_Init();
-    BuildLargestLevel(LevelName, false);
-    BuildLargestLevel(LevelWithPictureNames, true);
+    WriteLargestLevel(LevelName, false);
+    WriteLargestLevel(LevelWithPictureNames, true);
     WriteCels();
 
     benchmark::Initialize(&argc, argv);
