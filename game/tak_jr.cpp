@@ -1,6 +1,7 @@
 // Tak_JR: module start-ups, the start menu, and the games played from it.
 #include <memory>
 
+#include "editor/tak_edit.h"
 #include "game/tak_play.h"
 #include "gfx/afs.h"
 #include "gfx/ags.h"
@@ -68,13 +69,16 @@ int TakJR(const std::vector<std::string>&) {
     bool Ende = false;
     while (!Ende) {
         switch (Menu(HMen.get())) {
+            case IdEditor:
+                Tak_Edit::Edit();
+                break;
             case IdTesten:
                 Testen(Geld, Konto, Leben);
                 break;
             case IdEnde:
                 Ende = true;
                 break;
-            default:  // the editor comes later; the other items do nothing
+            default:  // "NEUES SPIEL", "SPIEL LADEN" and "INFO" do nothing
                 break;
         }
     }

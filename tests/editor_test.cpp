@@ -1,0 +1,237 @@
+// The editor's main menu and the life of its level: new, load, save, rename,
+// leave, the questions on the way, and the rescue file on a forced quit.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "level/level_file.h"
+#include "tests/editor_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Tak_Edit;
+
+// The main menu's items, reached from its first item.
+const std::string NeuerLevel = "key Return";
+const std::string LevelLaden = "key Down\nkey Return";
+const std::string LevelSpeichern = "key Down\nkey Down\nkey Return";
+const std::string LevelEditieren = "key Down\nkey Down\nkey Down\nkey Return";
+const std::string LevelnameAendern = "key Up\nkey Up\nkey Return";
+const std::string Beenden = "key Up\nkey Return";
+// Question menus and the level data dialog.
+const std::string Ja = "key Return";
+const std::string Nein = "key Down\nkey Return";
+const std::string Fertig = "key Up\nkey Return";
+
+class EditorLevel : public test::Editor {
+protected:
+    // A level in memory as "LEVEL LADEN" would leave it, changed or not.
+    static void OpenLevel(const std::string& Name, bool Geaendert) {
+        MakeLevel(20, 12);
+        Level->Name = Name;
+        AddTiles("tiles.dat");
+        AddLayer();
+        SetCellTile(*Ebenen_List_Anfang->Next, 3, 4, 77);
+        Level_Geaendert = Geaendert;
+    }
+
+    static bool Exists(const std::string& Name) { return fs::exists(Name); }
+};
+
+TEST_F(EditorLevel, NotesWithoutALevelAndLeavesAtOnce) {
+    // "LEVEL EDITIEREN" and "LEVEL SPEICHERN" without a level: a note and one key each.
+    Script(LevelEditieren + "\nkey Space\n" + LevelSpeichern + "\nkey Space\n" + Beenden);
+    Edit();
+    EXPECT_FALSE(Level_Da);
+    EXPECT_FALSE(Exists("noname.lvl"));
+}
+
+TEST_F(EditorLevel, NewLevelShowsItsDefaultsAndTakesAnEmptyName) {
+    platform::set_clock({1995, 6, 15, 4, 12, 5, 0, 0});
+    Script(Fertig);
+    New_Level();
+    ASSERT_TRUE(Level_Da);
+    EXPECT_TRUE(Level_Geaendert);
+    EXPECT_EQ(Level->Name, "noname.lvl");
+    EXPECT_EQ(Level->Ersteller, "Mr. NoName");
+    EXPECT_EQ(Level->Datum, "Donnersta, 15.6.1995 12:5 Uhr");
+    EXPECT_EQ(Level->Kommentar, "keiner");
+    EXPECT_EQ(Level->dX, 64);
+    EXPECT_EQ(Level->dY, 32);
+    EXPECT_EQ(Held, nullptr);
+    EXPECT_EQ(Ebenen_List_Anfang->Next, Ebenen_List_Ende);
+
+    // A changed level is asked about first; "NEIN" discards it.
+    Script(Nein + "\nkey Return\nkey Return\n" + Fertig);
+    New_Level();
+    EXPECT_EQ(Level->Name, "");
+    EXPECT_FALSE(Exists("noname.lvl"));
+}
+
+TEST_F(EditorLevel, LevelDataDialogStoresWhatIsTyped) {
+    // Items 2 to 6, each typed; dY 999 makes 999 x 999 cells and is refused.
+    Script("key Down\nkey Return\ntype Anna\nkey Return\n"
+           "key Down\nkey Down\nkey Return\ntype 1.2.97\nkey Return\n"
+           "key Down\nkey Down\nkey Down\nkey Return\ntype hallo welt\nkey Return\n"
+           "key Down\nkey Down\nkey Down\nkey Down\nkey Return\ntype 999\nkey Return\n"
+           "key Up\nkey Up\nkey Return\ntype 999\nkey Return\nkey Space\n" + Fertig);
+    New_Level();
+    EXPECT_EQ(Level->Ersteller, "Anna");
+    EXPECT_EQ(Level->Datum, "1.2.97");
+    EXPECT_EQ(Level->Kommentar, "hallo welt");
+    EXPECT_EQ(Level->dX, 999);
+    EXPECT_EQ(Level->dY, 32);
+}
+
+TEST_F(EditorLevel, DateStringNamesTheDayWithNineLettersAtMost) {
+    const struct {
+        platform::DateTime t;
+        const char* text;
+    } cases[] = {
+        {{1995, 6, 15, 4, 12, 5, 30, 0}, "Donnersta, 15.6.1995 12:5 Uhr"},
+        {{2026, 12, 20, 0, 0, 0, 0, 0}, "Sonntag, 20.12.2026 0:0 Uhr"},
+        {{2026, 12, 19, 6, 23, 59, 0, 0}, "Samstag, 19.12.2026 23:59 Uhr"},
+    };
+    for (const auto& c : cases) {
+        platform::set_clock(c.t);
+        EXPECT_EQ(DateString(), c.text);
+    }
+}
+
+TEST_F(EditorLevel, LeavingAsksOnlyAboutAChangedLevel) {
+    OpenLevel("lauf.lvl", false);
+    ASSERT_TRUE(Write_Level("lauf.lvl").ok);
+    Kill_Level();
+    const std::string Laden = LevelLaden + "\ntype lauf.lvl\nkey Return\n";
+    // Entering the editing loop and leaving it at once counts as a change.
+    const std::string Editieren = LevelEditieren + "\nkey Space\nkey Up\nkey Return\n";
+    const std::string Umbenennen = LevelnameAendern + "\ntype neu.lvl\nkey Return\n";
+    struct Case {
+        std::string before_leaving;
+        std::string answers;  // after "BEENDEN"
+        bool saved;
+    } const cases[] = {
+        {"", "", false},
+        {Laden, "", false},
+        {Laden + Editieren + Umbenennen, Nein, false},
+        {Laden + Editieren + Umbenennen, Ja, true},
+        {NeuerLevel + "\n" + Fertig + "\n" + Umbenennen, Ja, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove("neu.lvl");
+        Script(c.before_leaving + Beenden + (c.answers.empty() ? "" : "\n" + c.answers));
+        Edit();
+        EXPECT_FALSE(Level_Da);
+        EXPECT_EQ(Held, nullptr);
+        EXPECT_EQ(Exists("neu.lvl"), c.saved) << c.before_leaving << c.answers;
+    }
+}
+
+TEST_F(EditorLevel, SavingAsksBeforeOverwriting) {
+    test::write_file("alt.lvl", {1, 2, 3});
+    OpenLevel("alt.lvl", true);
+    Script(Nein);
+    Save_Level();
+    EXPECT_EQ(test::read_file("alt.lvl"), std::vector<Byte>({1, 2, 3}));
+    EXPECT_TRUE(Level_Geaendert);
+
+    Script(Ja);
+    Save_Level();
+    EXPECT_FALSE(Level_Geaendert);
+    ASSERT_GT(test::read_file("alt.lvl").size(), 3u);
+
+    // A new name saves a new file and leaves the old one.
+    const std::vector<Byte> old_file = test::read_file("alt.lvl");
+    Script("type neu.lvl\nkey Return");
+    Change_Level_Name();
+    EXPECT_FALSE(Level_Geaendert);
+    Save_Level();
+    EXPECT_EQ(test::read_file("alt.lvl"), old_file);
+    Kill_Level();
+    ASSERT_TRUE(Read_Level_For_Editor("neu.lvl").ok);
+    EXPECT_EQ(Level->Name, "neu.lvl");
+}
+
+TEST_F(EditorLevel, AFailedSaveKeepsTheLevelAndTheOldFile) {
+    const std::vector<Byte> old_file(100, 9);
+    test::write_file("voll.lvl", old_file);
+    OpenLevel("voll.lvl", true);
+
+    // A full disk: "NEUER LEVEL", save the old one ("JA", overwrite "JA"), the
+    // note, and the old level stays open.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Script(Ja + "\n" + Ja + "\nkey Space");
+    New_Level();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(test::read_file("voll.lvl"), old_file);
+    ASSERT_TRUE(Level_Da);
+    EXPECT_TRUE(Level_Geaendert);
+    EXPECT_EQ(Level->Name, "voll.lvl");
+    EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+
+    // A name that is no plain file name writes nothing.
+    for (const char* name : {"../voll.lvl", ""}) {
+        Level->Name = name;
+        Script("key Space");
+        Save_Level();
+        EXPECT_TRUE(Level_Geaendert);
+    }
+    EXPECT_EQ(test::read_file("voll.lvl"), old_file);
+    EXPECT_EQ(std::vector<std::string>({"lib.pic", "voll.lvl"}), [] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename() != "logbuch.dat") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+}
+
+TEST_F(EditorLevel, LoadingAsksUntilAFileExistsAndRefusesADamagedOne) {
+    OpenLevel("gut.lvl", false);
+    ASSERT_TRUE(Write_Level("gut.lvl").ok);
+    Kill_Level();
+    test::write_file("kaputt.lvl", {1, 2, 3});
+    fs::create_directory("ordner.lvl");
+
+    // No match for the pattern, a directory, a path: asked again each time.
+    Script("type nix*.lvl\nkey Return\nkey Space\nkey Space\n"
+           "type ordner.lvl\nkey Return\nkey Space\n"
+           "type ..\nkey Return\nkey Space\n"
+           "type gut.lvl\nkey Return");
+    Load_Level();
+    ASSERT_TRUE(Level_Da);
+    EXPECT_FALSE(Level_Geaendert);
+    EXPECT_EQ(Level->Name, "gut.lvl");
+    EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+
+    Script("type kaputt.lvl\nkey Return\nkey Space");
+    Load_Level();
+    EXPECT_FALSE(Level_Da);
+    EXPECT_EQ(Level, nullptr);
+}
+
+TEST_F(EditorLevel, AForcedQuitWritesAChangedLevelToANewRescueFile) {
+    OpenLevel("gerettet.lvl", false);
+    ASSERT_TRUE(Write_Level("gerettet.lvl").ok);
+    Kill_Level();
+    test::write_file("rett0001.lvl", {1});
+    // The script ends inside the editing loop: the next read asks to quit.
+    platform::script_append(LevelLaden + "\ntype gerettet.lvl\nkey Return\n" + LevelEditieren + "\nwait 1000\nkey Right");
+    EXPECT_THROW(Edit(), platform::QuitRequest);
+    EXPECT_EQ(test::read_file("rett0001.lvl"), std::vector<Byte>{1});
+    ASSERT_TRUE(Exists("rett0002.lvl"));
+    Kill_Level();
+    ASSERT_TRUE(Read_Level_For_Editor("rett0002.lvl").ok);
+    EXPECT_EQ(Level->Name, "gerettet.lvl");
+    EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+}
+
+}  // namespace
