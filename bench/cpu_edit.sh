@@ -69,7 +69,7 @@ move() {
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 HZ=$(getconf CLK_TCK)
-percent() { echo $(( $1 * 100 / (HZ * SECONDS_MEASURED) )); }
+percent() { awk -v t="$1" -v hz="$HZ" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.1f", t * 100 / (hz * s) }'; }
 
 # Prints the program's and the server's CPU ticks over SECONDS_MEASURED.
 measure() {
@@ -121,4 +121,4 @@ echo "tak_jr in the editor's creature mode on demo.lvl, ${SECONDS_MEASURED} s ea
 echo "  mouse still:  $still ticks of CPU = $(percent "$still") % of one core (limit ${LIMIT} %); Xvfb $(percent "$still_server") %"
 echo "  mouse moving: $moving ticks of CPU = $(percent "$moving") % of one core; Xvfb $(percent "$moving_server") %"
 echo "  dragging the hero: $PASSES passes in $(( pass_ns / 1000000 )) ms = $rate passes a second (at least ${MIN_PASSES})"
-[ "$(percent "$still")" -le "$LIMIT" ] && [ "$rate" -ge "$MIN_PASSES" ]
+[ $(( still * 100 )) -le $(( LIMIT * HZ * SECONDS_MEASURED )) ] && [ "$rate" -ge "$MIN_PASSES" ]
