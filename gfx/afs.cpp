@@ -97,7 +97,8 @@ bool ReadPixelsToScreen(AssetFile& file, const TPic& h) {
 }  // namespace
 
 bool FileExists(const std::string& FileName) {
-    return platform::is_plain_name(FileName) && LooseFileExists(FileName);
+    platform::File file;  // opening resolves the name itself
+    return platform::is_plain_name(FileName) && file.open_read(VMM_Dir + FileName);
 }
 
 bool AFS_Load_Cel(const std::string& Name, TCel Handle) {

@@ -518,12 +518,13 @@ LevelWriteResult Write_Level(const std::string& Name) {
     const std::string temporary = target + ".tmp";
     LevelFilePieces pieces = OpenLevelPieces();
     platform::File out;
-    if (!out.create(temporary)) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
+    // The target's name is resolved; the temporary one is ours, as written.
+    if (!out.create_exact(temporary)) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
     if (!pieces.WriteTo(out)) {
         platform::erase_file(temporary);
         return NotSaved(Name, "Schreibfehler (Datentraeger voll?).");
     }
-    if (!platform::rename_file(temporary, target)) {
+    if (!platform::replace_file(temporary, target)) {
         platform::erase_file(temporary);
         return NotSaved(Name, "Datei laesst sich nicht ersetzen.");
     }

@@ -1,4 +1,5 @@
 // DOS files on a POSIX file system: case-insensitive names, wildcards.
+#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "platform/platform.h"
 
@@ -61,6 +63,22 @@ std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
     return names;
 }
 
+// The name in directory dir that equals name ignoring case, the first in
+// sorted order when several do. Read with readdir: this runs for every name
+// that does not exist as written.
+std::optional<std::string> first_name_ignoring_case(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> first;
+    while (const dirent* entry = readdir(d)) {
+        const std::string candidate = entry->d_name;
+        if (equal_ignoring_case(candidate, name) && (!first || less_ignoring_case(candidate, *first)))
+            first = candidate;
+    }
+    closedir(d);
+    return first;
+}
+
 std::string join(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : (fs::path(dir) / name).string();
 }
@@ -80,8 +98,7 @@ std::string resolve_path(const std::string& path) {
     if (path.empty() || fs::exists(fs::symlink_status(p, ec)) || !p.has_filename()) return path;
     const std::string name = p.filename().string();
     const std::string dir = p.has_parent_path() ? resolve_path(p.parent_path().string()) : "";
-    const auto matches = directory_names(dir, [&](const std::string& n) { return equal_ignoring_case(n, name); });
-    return join(dir, matches.empty() ? name : matches.front());
+    return join(dir, first_name_ignoring_case(dir, name).value_or(name));
 }
 
 bool wildcard_match(const std::string& pattern, const std::string& name) {
@@ -119,7 +136,10 @@ File::~File() { close(); }
 bool File::open_read(const std::string& path) {
     close();
     handle_ = std::fopen(path.c_str(), "rb");
-    if (!handle_) handle_ = std::fopen(resolve_path(path).c_str(), "rb");
+    if (!handle_) {
+        const std::string resolved = resolve_path(path);
+        if (resolved != path) handle_ = std::fopen(resolved.c_str(), "rb");
+    }
     if (!handle_) {
         note_error(2);
         return false;
@@ -132,9 +152,11 @@ bool File::open_read(const std::string& path) {
     return is_open();
 }
 
-bool File::create(const std::string& path) {
+bool File::create(const std::string& path) { return create_exact(resolve_path(path)); }
+
+bool File::create_exact(const std::string& path) {
     close();
-    handle_ = std::fopen(resolve_path(path).c_str(), "wb");
+    handle_ = std::fopen(path.c_str(), "wb");
     if (!handle_) note_error(5);
     return is_open();
 }
@@ -229,7 +251,11 @@ bool erase_file(const std::string& path) {
 }
 
 bool rename_file(const std::string& from, const std::string& to) {
-    if (std::rename(resolve_path(from).c_str(), resolve_path(to).c_str()) == 0) return true;
+    return replace_file(resolve_path(from), resolve_path(to));
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     note_error(5);
     return false;
 }

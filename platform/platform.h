@@ -204,6 +204,7 @@ public:
     ~File();
     bool open_read(const std::string& path);
     bool create(const std::string& path);       // truncates an existing file
+    bool create_exact(const std::string& path);  // the same, the name as written
     bool open_append(const std::string& path);  // creates a missing file
     size_t read(void* buffer, size_t bytes);     // bytes actually read
     size_t write(const void* buffer, size_t bytes);  // bytes actually written
@@ -223,6 +224,8 @@ private:
 int dos_error_code();
 bool erase_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
+// rename_file for names as written (no case-insensitive lookup).
+bool replace_file(const std::string& from, const std::string& to);
 bool make_directory(const std::string& path);
 bool directory_exists(const std::string& path);
 
