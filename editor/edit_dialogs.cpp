@@ -45,16 +45,11 @@ const std::vector<Entry> PlatPaths = {{"LINKS/RECHTS", C_LR},
                                       {"RECHTS-OBEN/LINKS-UNTEN", C_RoLu},
                                       {"KREIS", C_Kreis}};
 
-struct MenuKiller {
-    void operator()(TMenu* Was) const { KillMenu(Was); }
-};
-
 // Shows a menu of these entries, starting on the first, and frees it; the id chosen.
 Word Choose(const std::string& Titel, const std::vector<Entry>& Entries) {
     PMenItem Items = nullptr;
     for (auto e = Entries.rbegin(); e != Entries.rend(); ++e) Items = NewMenuItem(e->Text, e->Id, Items);
-    const std::unique_ptr<TMenu, MenuKiller> Shown(NewMenu(Titel, Items));
-    return Menu(Shown.get());
+    return MenuOnce(NewMenu(Titel, Items));
 }
 
 // An item of a property dialog: its text with the current value and what

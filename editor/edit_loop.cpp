@@ -37,14 +37,6 @@ constexpr Word IdModusPattern = 1, IdHinzufuegen = 3, IdAendern = 4, IdLoeschen 
 // "WELCHES?"
 constexpr Word IdNeuHeld = 1, IdNeuSchild = 2, IdNeuPlattform = 3, IdNeuGegner = 4;
 
-using MenuHolder = std::unique_ptr<TMenu, void (*)(PMenu)>;
-
-// Shows a menu built for this one choice and frees it.
-Word Choose(PMenu Was) {
-    const MenuHolder Held_Menu(Was, KillMenu);
-    return Menu(Held_Menu.get());
-}
-
 // The step of a cursor key's code; none for other codes.
 struct Step {
     Integer dX = 0, dY = 0;
@@ -157,7 +149,7 @@ Word Choose_Layer() {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) Names.push_back(E->EbenenName);
     PMenItem Items = nullptr;
     for (size_t i = Names.size(); i-- > 0;) Items = NewMenuItem(Names[i], Word(i + 1), Items);
-    return Choose(NewMenu("EBENE SELEKTIEREN:", Items));
+    return MenuOnce(NewMenu("EBENE SELEKTIEREN:", Items));
 }
 
 // "PATTERN OVERLOAD": every tile set again from its file. A set whose file
@@ -220,7 +212,7 @@ bool Pattern_Pass() {
     switch (platform::read_key()) {
         case KeyEnter: Paint_Cursor_Cell(); break;
         case KeyExtended: Move_Cursor(Direction(platform::read_key())); break;
-        case KeySpace: return Pattern_Action(Choose(Pattern_Menu()));
+        case KeySpace: return Pattern_Action(MenuOnce(Pattern_Menu()));
         default: break;
     }
     return false;
@@ -228,16 +220,6 @@ bool Pattern_Pass() {
 
 // ---------------------------------------------------------------- creature mode
 
-// The Nr-th entity of a list (from 1); nil when Nr names none.
-template <class T> T* Nth(T* Anfang, T* Ende, Integer Nr) {
-    if (Anfang == nullptr || Nr < 1) return nullptr;
-    T* E = Anfang;
-    for (Integer i = 0; i < Nr; ++i) {
-        E = E->Next;
-        if (E == Ende) return nullptr;
-    }
-    return E;
-}
 
 // Calls Do with the selected sign, platform or creature, if the selection names one.
 template <class F> void With_Selected(F Do) {
@@ -379,7 +361,7 @@ void Change_Range(TPlat& P, Step S) {
 
 // "WELCHES?": a new entity at the pointer, or the hero's dialog.
 void Add_Entity() {
-    const Word Id = Choose(NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
+    const Word Id = MenuOnce(NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
                                                NewMenuItem("SCHILD", IdNeuSchild,
                                                NewMenuItem("PLATTFORM", IdNeuPlattform,
                                                NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
@@ -394,7 +376,7 @@ void Add_Entity() {
 
 // "WESEN SELECT:": the ids are the kinds.
 Byte Choose_Kind() {
-    return Byte(Choose(NewMenu("WESEN SELECT:", NewMenuItem("HELD", CHeld,
+    return Byte(MenuOnce(NewMenu("WESEN SELECT:", NewMenuItem("HELD", CHeld,
                                                 NewMenuItem("PLATTFORM", CPlat,
                                                 NewMenuItem("SCHILD", CSign,
                                                 NewMenuItem("GEGNER", CFeind, nullptr)))))));
@@ -436,7 +418,7 @@ bool Creature_Action(Word Id) {
 bool Creature_Key() {
     switch (platform::read_key()) {
         case KeyTab: Step_Selection(); break;
-        case KeySpace: return Creature_Action(Choose(Creature_Menu()));
+        case KeySpace: return Creature_Action(MenuOnce(Creature_Menu()));
         case KeyExtended:
             if (const PPlat P = Selected_Plat()) Change_Range(*P, Direction(platform::read_key()));
             break;

@@ -40,15 +40,7 @@ void Tak_Edit_Init() {
     WesenNr = 0;
 }
 
-PEbene Nth_Ebene(Integer Nr) {
-    if (!Ebenen_List_Anfang || Nr < 1) return nullptr;
-    PEbene E = Ebenen_List_Anfang;
-    for (Integer i = 0; i < Nr; ++i) {
-        E = E->Next;
-        if (E == Ebenen_List_Ende) return nullptr;
-    }
-    return E;
-}
+PEbene Nth_Ebene(Integer Nr) { return Nth(Ebenen_List_Anfang, Ebenen_List_Ende, Nr); }
 
 namespace {
 
@@ -60,8 +52,6 @@ constexpr Byte FileNameChars = 12;
 
 const std::array<std::string, 7> Tage = {"Sonntag",   "Montag",  "Dienstag", "Mittwoch",
                                          "Donnersta", "Freitag", "Samstag"};
-
-using MenuHolder = std::unique_ptr<TMenu, void (*)(PMenu)>;
 
 PMenu MainMenu() {
     return NewMenu("EDITOR HAUPTMENUE",
@@ -75,8 +65,7 @@ PMenu MainMenu() {
 
 // "JA" (1) or "NEIN" (2) to the question Titel.
 Word Ask(const std::string& Titel) {
-    MenuHolder Frage(NewMenu(Titel, NewMenuItem("JA", 1, NewMenuItem("NEIN", 2, nullptr))), KillMenu);
-    return Menu(Frage.get());
+    return MenuOnce(NewMenu(Titel, NewMenuItem("JA", 1, NewMenuItem("NEIN", 2, nullptr))));
 }
 
 void NoLevelNote() { OutBoxKey("HINWEIS:", "KEIN LEVEL GEOEFFNET."); }
@@ -160,9 +149,7 @@ bool ChangeLevelData(Word Id) {
 }
 
 void LevelDataDialog() {
-    for (;;) {
-        MenuHolder Daten(LevelDataMenu(), KillMenu);
-        if (!ChangeLevelData(Menu(Daten.get()))) return;
+    while (ChangeLevelData(MenuOnce(LevelDataMenu()))) {
     }
 }
 
@@ -203,7 +190,7 @@ void Edit() {
     ReleaseGameHero();
     Level_Da = false;
     Level_Geaendert = false;
-    MenuHolder HMen(MainMenu(), KillMenu);
+    const std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
     try {
         while (MainMenuChoice(Menu(HMen.get()))) {
         }

@@ -20,6 +20,18 @@ void Ebenen_List_Init();
 // order Ebenen, Pattern, Sign, Plat, Wesen (the previous ones are not freed).
 void Start_Level(const TLevel& Kopf);
 
+// The Nr-th node of a list (from 1) from its sentinels; nil when Nr names none
+// or the list does not exist.
+template <class T> T* Nth(T* Anfang, T* Ende, Integer Nr) {
+    if (Anfang == nullptr || Nr < 1) return nullptr;
+    T* E = Anfang;
+    for (Integer i = 0; i < Nr; ++i) {
+        E = E->Next;
+        if (E == Ende) return nullptr;
+    }
+    return E;
+}
+
 void Sign_List_Insert(PSign Was);
 void Wesen_List_Insert(PWesen Was);
 void Plat_List_Insert(PPlat Was);

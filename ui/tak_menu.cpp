@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -237,6 +238,11 @@ Word Menu(PMenu Was) {
         first = std::clamp(first, selected - visible + 1, selected);
     }
     return ItemAt(Was->Items, selected)->Id;
+}
+
+Word MenuOnce(PMenu Was) {
+    const std::unique_ptr<TMenu, void (*)(PMenu)> Shown(Was, KillMenu);
+    return Menu(Shown.get());
 }
 
 void OutBox(const std::string& Titel, const std::string& Was) {

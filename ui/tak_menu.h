@@ -75,6 +75,9 @@ TAusdehnung ItemCount(PMenItem Was);
 // Shows the menu (at least one item) and returns the chosen item's Id. Longer
 // lists than the screen holds show a window that follows the selection.
 Word Menu(PMenu Was);
+// Shows a menu built for this one choice and frees it, also when the program
+// unwinds meanwhile; the chosen item's Id.
+Word MenuOnce(PMenu Was);
 // A box with a title and one line; returns at once.
 void OutBox(const std::string& Titel, const std::string& Was);
 // OutBox with Was fitted to the box (a longer text keeps what follows its
