@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <tuple>
 
 #include "level/level_file.h"
 #include "tests/editor_support.h"
@@ -232,6 +233,97 @@ TEST_F(EditorLevel, AForcedQuitWritesAChangedLevelToANewRescueFile) {
     ASSERT_TRUE(Read_Level_For_Editor("rett0002.lvl").ok);
     EXPECT_EQ(Level->Name, "gerettet.lvl");
     EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+}
+
+// "bau.lvl" of the data set was built through the editor's menus, dialogs and
+// mouse by docs/bau.script; it reads back with every value typed there.
+TEST_F(EditorLevel, TheLevelBuiltInTheEditorHoldsWhatWasEntered) {
+    for (const char* name : {"bau.lvl", "held.cel", "plat_e.cel", "schalter.cel", "sky.dat", "ground.dat"})
+        fs::copy(fs::path(LUMA_DATA_DIR) / name, name);
+    ASSERT_TRUE(Read_Level_For_Editor("bau.lvl").ok);
+    EXPECT_EQ(Level->Name, "bau.lvl");
+    EXPECT_EQ(Level->Ersteller, "Werkstatt");
+    EXPECT_EQ(Level->Kommentar, "im Editor gebaut");
+    EXPECT_EQ(Level->dX, 40);
+    EXPECT_EQ(Level->dY, 12);
+
+    // The tile sets hold their files' tiles.
+    const PPGrafik Sky = Pattern_List_Anfang->Next, Ground = Sky->Next;
+    ASSERT_EQ(Ground->Next, Pattern_List_Ende);
+    EXPECT_EQ(Sky->Name, "sky.dat");
+    EXPECT_EQ(Ground->Name, "ground.dat");
+    EXPECT_EQ(std::vector<Byte>(Ground->Grafik, Ground->Grafik + PatternBytes), test::read_file("ground.dat"));
+
+    // The sky: the picker's whole grid pasted at columns 0 and 20.
+    const PEbene Himmel = Ebenen_List_Anfang->Next, Boden = Himmel->Next;
+    ASSERT_EQ(Boden->Next, Ebenen_List_Ende);
+    EXPECT_EQ(Himmel->EbenenName, "himmel");
+    EXPECT_EQ(Himmel->PatternName, "sky.dat");
+    EXPECT_EQ(Himmel->Flags, CSolid | CDraw | CBack);
+    EXPECT_EQ(Himmel->GranX, 2);
+    EXPECT_EQ(Himmel->GranY, 2);
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 40; ++c) ASSERT_EQ(CellTile(*Himmel, c, r), c % 20 + 20 * r) << c << "," << r;
+
+    // The ground: grass over earth copied along rows 10 and 11, two steps.
+    EXPECT_EQ(Boden->EbenenName, "boden");
+    EXPECT_EQ(Boden->PatternName, "ground.dat");
+    EXPECT_EQ(Boden->Pattern, Ground);
+    EXPECT_EQ(Boden->Flags, CDraw | CSprites);
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 40; ++c) {
+            const bool step = r == 9 && (c == 19 || c == 27);
+            const Byte expected = step ? 30 : r == 10 ? 21 : r == 11 ? 41 : 0;
+            ASSERT_EQ(CellTile(*Boden, c, r), expected) << c << "," << r;
+        }
+
+    // The entities as typed, the hero dragged 8 pixels by the mouse.
+    ASSERT_NE(Held, nullptr);
+    EXPECT_EQ(Held->pX, 48);
+    EXPECT_EQ(Held->pY, 160);
+    EXPECT_EQ(Held->Leben, 3);
+    EXPECT_EQ(Held->EditName, "held.cel");
+    EXPECT_NE(Held->EditPic, nullptr);
+    struct SignValues {
+        Integer pX, pY;
+        Word Art, Flags;
+        const char* pic;
+    };
+    const SignValues signs[] = {{40, 110, C_Start_Sign, 0, "start.cel"}, {150, 135, C_Info_Sign, CHoRu, "info.cel"},
+                                {470, 135, C_Bonus_Sign, 0, "bonus.cel"}, {500, 135, C_Bonus_Sign, 0, "bonus.cel"},
+                                {530, 135, C_Bonus_Sign, 0, "bonus.cel"}, {600, 110, C_Kombi_Sign, CReLi, "kombi.cel"}};
+    PSign S = Sign_List_Anfang->Next;
+    for (const SignValues& v : signs) {
+        ASSERT_NE(S, Sign_List_Ende);
+        EXPECT_EQ(std::tie(S->pX, S->pY, S->Art, S->Flags, S->EditName),
+                  std::make_tuple(v.pX, v.pY, v.Art, v.Flags, std::string(v.pic)));
+        S = S->Next;
+    }
+    EXPECT_EQ(S, Sign_List_Ende);
+    const PPlat P = Plat_List_Anfang->Next;
+    ASSERT_NE(P, Plat_List_Ende);
+    EXPECT_EQ(std::tie(P->SchalterX, P->SchalterY, P->minX, P->maxX, P->minY, P->maxY, P->pX, P->pY),
+              std::make_tuple(Integer(96), Integer(152), Integer(250), Integer(390), Integer(100), Integer(100),
+                              Integer(250), Integer(100)));
+    EXPECT_EQ(P->Art, C_LR);
+    EXPECT_FALSE(P->AnAus);
+    EXPECT_NE(P->EditPic, nullptr);
+    EXPECT_NE(P->SchalterPic, nullptr);
+    struct WesenValues {
+        Integer pX, pY;
+        Word Art;
+        const char* pic;
+    };
+    const WesenValues wesen[] = {{560, 160, G_Hai, "hai_l1.cel"}, {200, 40, G_NiveauGag, "gag.cel"},
+                                 {600, 60, G_CashSuccer, "succer.cel"}};
+    PWesen W = Wesen_List_Anfang->Next;
+    for (const WesenValues& v : wesen) {
+        ASSERT_NE(W, Wesen_List_Ende);
+        EXPECT_EQ(std::tie(W->pX, W->pY, W->Art, W->Leben, W->EditName),
+                  std::make_tuple(v.pX, v.pY, v.Art, Integer(1), std::string(v.pic)));
+        W = W->Next;
+    }
+    EXPECT_EQ(W, Wesen_List_Ende);
 }
 
 }  // namespace
