@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "gfx/afs.h"
@@ -179,7 +180,7 @@ void RescueOnExit() {
     if (!Level_Da || !Level_Geaendert) return;
     const std::string Name = Rescue_Level();
     if (!Name.empty())
-        platform::console_writeln("Geaenderter Level gesichert in " + Assign(Name));
+        platform::console_writeln("Geaenderter Level gesichert in " + std::filesystem::absolute(Assign(Name)).string());
     else
         std::fprintf(stderr, "Geaenderter Level konnte nicht gesichert werden.\n");
 }
