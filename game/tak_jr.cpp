@@ -1,4 +1,5 @@
 // Tak_JR: module start-ups, the start menu, and the games played from it.
+#include <cstdio>
 #include <memory>
 
 #include "editor/tak_edit.h"
@@ -11,6 +12,7 @@
 #include "memory/ems.h"
 #include "memory/vmm.h"
 #include "memory/vvp.h"
+#include "platform/data_dir.h"
 #include "platform/platform.h"
 #include "ui/tak_menu.h"
 
@@ -19,6 +21,32 @@ namespace {
 constexpr Word IdEditor = 1;
 constexpr Word IdEnde = 2;
 constexpr Word IdTesten = 3;
+constexpr int NoLibPic = 1;
+
+constexpr char Usage[] =
+    "Aufruf: tak_jr [Optionen]\n"
+    "Das Jump-and-Run mit seinem Level-Editor. Im Startmenü \"HAUPTMENUE\" wählen Cursor\n"
+    "hoch/runter und Enter: \"TESTEN\" spielt eine Leveldatei (etwa demo.lvl; ein Name\n"
+    "mit * zeigt die passenden zur Auswahl), \"EDITOR\" öffnet den Editor, \"ENDE\" beendet.\n"
+    "\n"
+    "Im Spiel:\n"
+    "  Cursor links/rechts  gehen\n"
+    "  Strg                 springen\n"
+    "  Alt                  Stein werfen\n"
+    "  Cursor runter        Schalter umlegen, an dem der Held steht\n"
+    "  Escape               Level verlassen, zurück ins Startmenü\n"
+    "Im Editor:\n"
+    "  Cursortasten         Cursor bewegen; am Rand rollt die Ansicht\n"
+    "  Enter                Kachel in die gewählte Ebene setzen\n"
+    "  Leertaste            Menü (\"PATTERN EDITIEREN\", \"WESEN EDITIEREN\")\n"
+    "  im Wesen-Modus:\n"
+    "  linke Maustaste      gewähltes Objekt mit der Maus ziehen\n"
+    "  rechte Maustaste     Schalter der gewählten Plattform versetzen\n"
+    "  Tab                  nächstes Objekt der gewählten Art\n"
+    "  Cursortasten         Bahn der gewählten Plattform: linke/obere Grenze,\n"
+    "                       mit linker Umschalttaste die rechte/untere\n"
+    "\n"
+    "Das Logbuch logbuch.dat und die Bildschirmfotos (F12) liegen im Datenverzeichnis.\n";
 
 void StartModules() {
     ATV_Init();
@@ -58,8 +86,17 @@ void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {
     if (!result.played) Message(result.message);
 }
 
+// Without the font and palette of "lib.pic" every screen would stay black.
+bool MenPicLoaded() { return MenPic.Magic == Pic_Magic && VMM_Size(MenPic.Image) > 0; }
+
 int TakJR(const std::vector<std::string>&) {
+    Afs_Report_Failures = true;
     StartModules();
+    platform::say_data_dir();
+    if (!MenPicLoaded()) {
+        std::fputs("tak_jr: ohne \"lib.pic\" (Schrift und Farben) bliebe der Bildschirm schwarz.\n", stderr);
+        return NoLibPic;
+    }
     platform::timer_start();
     AGS_Vga_On();
     AGS_Write_Dac(MenPic.Color);
@@ -91,5 +128,5 @@ int TakJR(const std::vector<std::string>&) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run(argc, argv, {"tak_jr", "1.0", ""}, TakJR);
+    return platform::run(argc, argv, {"tak_jr", "1.0", Usage, {"lib.pic"}}, TakJR);
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "gfx/cnt.h"
 #include "memory/vmm.h"
@@ -10,11 +13,15 @@
 std::string Afs_Cnt_Name;
 TColor Afs_Color{};
 std::array<Byte, 16> Afs_Future{};
+bool Afs_Report_Failures = false;
 
 namespace {
 
 constexpr size_t kFutureSize = 16;
 constexpr size_t kColorSize = 768;
+
+// The files already named by ReportFailure.
+std::set<std::string> Reported;
 
 // A loose file of that name (any path) can be opened for reading.
 bool LooseFileExists(const std::string& Name) {
@@ -39,6 +46,13 @@ public:
     }
     bool read(void* buffer, Word bytes) {
         return in_container_ ? Cnt_BlockRead(buffer, bytes) : loose_.read(buffer, bytes) == bytes;
+    }
+    // The full path of the loose file, or the member and its container.
+    std::string where() const {
+        if (in_container_) return name_ + " (" + Afs_Cnt_Name + ")";
+        std::error_code ec;
+        const std::filesystem::path path = std::filesystem::absolute(Assign(name_), ec);
+        return ec ? Assign(name_) : path.string();
     }
 
 private:
@@ -94,6 +108,34 @@ bool ReadPixelsToScreen(AssetFile& file, const TPic& h) {
     return file.read(platform::screen(), fitting) && fitting == count;
 }
 
+bool ReadCel(AssetFile& file, PCel& h) {
+    Byte header[CelFileHeaderSize];
+    Byte future_and_color[kFutureSize + kColorSize];
+    if (!file.read(header, sizeof header)) return false;
+    ParseHeader(header, h);
+    if (!file.read(future_and_color, sizeof future_and_color)) return false;
+    std::copy_n(future_and_color, kFutureSize, Afs_Future.begin());
+    ParseColor(future_and_color + kFutureSize, Afs_Color);
+    return ReadPixelBlock(file, h) && HoldsAllPixels(h) && h.Magic == Cel_Magic;
+}
+
+bool ReadPic(AssetFile& file, TPic& h) {
+    Byte header[PicFileHeaderSize];
+    if (!file.read(header, sizeof header)) return false;
+    ParseHeader(header, h);
+    std::copy_n(header + CelFileHeaderSize, kFutureSize, h.Future.begin());
+    ParseColor(header + CelFileHeaderSize + kFutureSize, h.Color);
+    const bool read = h.Image == ScreenSegment ? ReadPixelsToScreen(file, h) : ReadPixelBlock(file, h);
+    return read && HoldsAllPixels(h) && h.Magic == Pic_Magic;
+}
+
+void ReportFailure(const AssetFile& file, bool exists) {
+    if (!Afs_Report_Failures) return;
+    const std::string where = file.where();
+    if (!Reported.insert(where).second) return;
+    std::fprintf(stderr, "Bild %s: %s\n", exists ? "nicht lesbar" : "fehlt", where.c_str());
+}
+
 }  // namespace
 
 bool FileExists(const std::string& FileName) {
@@ -103,28 +145,18 @@ bool FileExists(const std::string& FileName) {
 
 bool AFS_Load_Cel(const std::string& Name, TCel Handle) {
     AssetFile file(Name);
-    if (!file.exists() || !file.open()) return false;
-    Byte header[CelFileHeaderSize];
-    Byte future_and_color[kFutureSize + kColorSize];
-    if (!file.read(header, sizeof header)) return false;
-    ParseHeader(header, *Handle);
-    if (!file.read(future_and_color, sizeof future_and_color)) return false;
-    std::copy_n(future_and_color, kFutureSize, Afs_Future.begin());
-    ParseColor(future_and_color + kFutureSize, Afs_Color);
-    return ReadPixelBlock(file, *Handle) && HoldsAllPixels(*Handle) && Handle->Magic == Cel_Magic;
+    const bool exists = file.exists();
+    const bool loaded = exists && file.open() && ReadCel(file, *Handle);
+    if (!loaded) ReportFailure(file, exists);
+    return loaded;
 }
 
 bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
     AssetFile file(Name);
-    if (!file.exists() || !file.open()) return false;
-    Byte header[PicFileHeaderSize];
-    if (!file.read(header, sizeof header)) return false;
-    ParseHeader(header, Handle);
-    std::copy_n(header + CelFileHeaderSize, kFutureSize, Handle.Future.begin());
-    ParseColor(header + CelFileHeaderSize + kFutureSize, Handle.Color);
-    const bool read = Handle.Image == ScreenSegment ? ReadPixelsToScreen(file, Handle)
-                                                    : ReadPixelBlock(file, Handle);
-    return read && HoldsAllPixels(Handle) && Handle.Magic == Pic_Magic;
+    const bool exists = file.exists();
+    const bool loaded = exists && file.open() && ReadPic(file, Handle);
+    if (!loaded) ReportFailure(file, exists);
+    return loaded;
 }
 
 void AFS_Init() {
@@ -132,4 +164,5 @@ void AFS_Init() {
     Afs_Cnt_Name.clear();
     Afs_Color = TColor{};
     Afs_Future = {};
+    Reported.clear();
 }

@@ -8,6 +8,9 @@
 extern std::string Afs_Cnt_Name;
 extern TColor Afs_Color;
 extern std::array<Byte, 16> Afs_Future;
+// When set, a cel or picture that is missing or cannot be loaded is named on
+// stderr, once per file (set by a program before its modules start).
+extern bool Afs_Report_Failures;
 
 // A loose file of that plain name (no path, no "..") in the data directory
 // that can be opened for reading; a directory is none.

@@ -1,8 +1,7 @@
 #include "memory/vmm.h"
 
-#include <cstdlib>
-
 #include "gfx/atv.h"
+#include "platform/data_dir.h"
 
 TVMM_Table* VMM_Table = nullptr;
 std::string VMM_Dir;
@@ -199,13 +198,6 @@ bool CurrentDirectoryWritable() {
     return true;
 }
 
-std::string DataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share";
-}
-
 // Creates Dir and any missing parent directories.
 void MakeDirectories(const std::string& Dir) {
     for (size_t slash = Dir.find('/', 1);; slash = Dir.find('/', slash + 1)) {
@@ -217,7 +209,7 @@ void MakeDirectories(const std::string& Dir) {
 }
 
 void UseFallbackDirectory() {
-    const std::string dir = DataHome() + "/" + DataDirName;
+    const std::string dir = platform::home_data_dir();
     VMM_Dir = dir + "/";
     if (platform::directory_exists(dir)) return;
     MakeDirectories(dir);

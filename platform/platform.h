@@ -28,12 +28,16 @@ struct ProgramInfo {
     const char* name;     // "tak_jr"
     const char* version;  // "1.0"
     const char* usage;    // program-specific usage text for --help (may be "")
+    // The files that mark the program's data directory, which run() makes the
+    // current one (platform/data_dir.h); none: the program stays where it starts.
+    std::vector<std::string> data_files = {};
 };
 
 using ProgramBody = int (*)(const std::vector<std::string>& args);
 
 // Parses the common options (--headless, --script FILE, --heap BYTES, --scale N,
-// --fullscreen, --help, --version; a script runs headless), starts the backend, runs body with the
+// --fullscreen, --help, --version; a script runs headless), enters the data
+// directory (ending with 1 when there is none), starts the backend, runs body with the
 // remaining arguments and ends the run: a quit request ends with 0, halt() with
 // its code, run_error() prints one German line to stderr and ends with its code.
 // On every way out the display goes back to text mode and the exit procedure

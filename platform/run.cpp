@@ -4,12 +4,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/data_dir.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNoData = 1;
 
 constexpr const char* kCommonOptions =
     "Gemeinsame Optionen (vor den eigenen Argumenten):\n"
@@ -73,6 +75,12 @@ std::optional<long> number(const char* text) {
     return value;
 }
 
+void print_help(const ProgramInfo& info) {
+    if (info.usage && *info.usage) std::printf("%s\n", info.usage);
+    if (!info.data_files.empty()) std::fputs(data_order_text(info.data_files).c_str(), stdout);
+    std::fputs(kCommonOptions, stdout);
+}
+
 struct Parsed {
     Options options;
     std::vector<std::string> args;
@@ -112,8 +120,7 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
         } else if (arg == "--scale") {
             if (const auto n = count("--scale", 1, 16)) p.options.scale = int(*n);
         } else if (arg == "--help") {
-            const bool usage = info.usage && *info.usage;
-            std::printf("%s%s%s", usage ? info.usage : "", usage ? "\n" : "", kCommonOptions);
+            print_help(info);
             p.exit_code = 0;
         } else if (arg == "--version") {
             std::printf("%s %s\n", info.name, info.version);
@@ -154,6 +161,8 @@ std::string run_error_text(int code, const std::string& file) {
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     Parsed p = parse(argc, argv, info);
     if (p.exit_code) return *p.exit_code;
+    std::optional<std::string> data_dir;
+    if (!info.data_files.empty() && !(data_dir = locate_data_dir(info.name, info.data_files))) return kNoData;
     try {
         init(p.options);
     } catch (const std::invalid_argument& e) {
@@ -163,6 +172,7 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     int code = 0;
     std::optional<RunError> error;
     try {
+        if (data_dir) enter_data_dir(*data_dir);  // after the script was read where the program started
         code = body(p.args);
     } catch (const QuitRequest&) {
         code = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,6 +18,14 @@ std::string trim(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A file named relative to the directory the script is read in, which the
+// program may leave before the line is due.
+std::string from_here(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(name, ec);
+    return ec ? name : path.string();
 }
 
 int button_bits(const std::string& name) {
@@ -73,7 +82,7 @@ void Script::parse(const std::string& raw) {
         end_ += ms;
     } else if (verb == "shot") {
         if (arg.empty()) fail("erwartet: shot DATEI.png");
-        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, arg});
+        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, from_here(arg)});
     } else if (verb == "quit") {
         lines_.push_back({end_, Verb::Quit, SDL_SCANCODE_UNKNOWN, 0, 0, ""});
     } else {

@@ -279,7 +279,12 @@ private:
             std::snprintf(name, sizeof name, "shot%04d.png", n);
             std::error_code ec;
             if (std::filesystem::exists(name, ec)) continue;
-            if (!save_png(name)) std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", name);
+            const std::string path = std::filesystem::absolute(name, ec).string();
+            if (save_png(name))
+                std::printf("Bildschirmfoto: %s\n", path.c_str());
+            else
+                std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
+            std::fflush(stdout);
             return;
         }
     }

@@ -110,6 +110,25 @@ TEST_F(AfsTest, DamagedCelFilesFailWithoutReadingPastTheirEnd) {
     EXPECT_EQ(cel_pixels(), pattern_pixels(16, 16));
 }
 
+TEST_F(AfsTest, FailedLoadsAreNamedOnStderrOnceEachWhenAsked) {
+    test::write_file("kaputt.cel", {0x19, 0x91});  // ends inside its header
+    const std::string here = std::filesystem::current_path().string() + "/";
+    testing::internal::CaptureStderr();
+    for (const bool report : {false, true, true}) {
+        Afs_Report_Failures = report;
+        for (const char* name : {"nix.cel", "kaputt.cel"}) {
+            load_cel(name);
+            DisposeCelHeader(cel_);
+        }
+        TPic pic;
+        AFS_Load_Pic("nix.pic", pic);
+    }
+    Afs_Report_Failures = false;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Bild fehlt: " + here + "nix.cel\nBild nicht lesbar: " + here + "kaputt.cel\n"
+              "Bild fehlt: " + here + "nix.pic\n");
+}
+
 TEST_F(AfsTest, PictureIntoScreenLeavesThePaletteToTheCaller) {
     std::vector<Byte> file = image_file(320, 200, pattern_pixels(320, 200), Pic_Magic);
     test::put_word(file, 12, 64000);  // count stored as SizeLo = 64000, SizeHi = 0

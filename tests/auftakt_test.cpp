@@ -148,7 +148,7 @@ TEST_F(Auftakt, VGAoffOnlyUndoesVGAon) {
 // The real program, headless: only Enter advances, and it ends with 0.
 TEST(AuftaktProgram, OnlyEnterAdvancesAndTheRunEndsNormally) {
     for (const char* name : {"trotter.mon", "fall.mon"})
-        ASSERT_TRUE(std::filesystem::exists(std::string(AUFTAKT_DIR) + name))
+        ASSERT_TRUE(std::filesystem::exists(std::string(LUMA_DATA_DIR) + "/" + name))
             << name << " missing: build the data target first";
     test::TempDir tmp;
     std::ofstream("intro.txt") << "wait 1000\nshot erstes.png\n"
@@ -165,7 +165,7 @@ TEST(AuftaktProgram, OnlyEnterAdvancesAndTheRunEndsNormally) {
     EXPECT_NE(test::read_file("zweites.png"), first);
 }
 
-TEST(AuftaktProgram, HelpNamesThePictureDirectory) {
+TEST(AuftaktProgram, HelpNamesThePictureDirectories) {
     const std::string program = std::string(LUMA_BUILD_DIR) + "/auftakt --help";
     std::FILE* out = popen(program.c_str(), "r");
     ASSERT_NE(out, nullptr);
@@ -173,7 +173,8 @@ TEST(AuftaktProgram, HelpNamesThePictureDirectory) {
     char chunk[256];
     while (size_t n = std::fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
     EXPECT_EQ(pclose(out), 0);
-    EXPECT_NE(text.find(AUFTAKT_DIR), std::string::npos) << text;
+    EXPECT_NE(text.find("trotter.mon und fall.mon enthält"), std::string::npos) << text;
+    EXPECT_NE(text.find(LUMA_DATA_DIR), std::string::npos) << text;
 }
 
 }  // namespace

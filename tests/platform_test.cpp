@@ -302,7 +302,10 @@ TEST_F(Sdl, WindowKeysStayWithTheWindow) {
     push_key(SDL_KEYUP, SDL_SCANCODE_F12);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_F11);
     push_key(SDL_KEYUP, SDL_SCANCODE_F11);
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(platform::key_pressed());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Bildschirmfoto: " + std::filesystem::absolute("shot0001.png").string() + "\n");
     EXPECT_EQ(key_bytes, "");
     EXPECT_TRUE(std::filesystem::exists("shot0001.png"));
 }
