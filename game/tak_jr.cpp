@@ -1,5 +1,6 @@
 // Tak_JR: module start-ups, the start menu, and the games played from it.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "editor/tak_edit.h"
@@ -89,12 +90,21 @@ void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {
 // Without the font and palette of "lib.pic" every screen would stay black.
 bool MenPicLoaded() { return MenPic.Magic == Pic_Magic && VMM_Size(MenPic.Image) > 0; }
 
+void SayWhyLibPicIsMissing() {
+    std::fputs("tak_jr: ohne \"lib.pic\" (Schrift und Farben) bliebe der Bildschirm schwarz.\n", stderr);
+    if (VMM_Dir.empty()) return;
+    std::fprintf(stderr,
+                 "tak_jr: %s ist nicht beschreibbar, daher werden alle Dateien in %s gesucht;\n"
+                 "den Datensatz dorthin kopieren.\n",
+                 std::filesystem::current_path().c_str(), VMM_Dir.c_str());
+}
+
 int TakJR(const std::vector<std::string>&) {
     Afs_Report_Failures = true;
     StartModules();
     platform::say_data_dir();
     if (!MenPicLoaded()) {
-        std::fputs("tak_jr: ohne \"lib.pic\" (Schrift und Farben) bliebe der Bildschirm schwarz.\n", stderr);
+        SayWhyLibPicIsMissing();
         return NoLibPic;
     }
     platform::timer_start();
