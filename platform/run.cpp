@@ -77,7 +77,7 @@ std::optional<long> number(const char* text) {
 
 void print_help(const ProgramInfo& info) {
     if (info.usage && *info.usage) std::printf("%s\n", info.usage);
-    if (!info.data_files.empty()) std::fputs(data_order_text(info.data_files).c_str(), stdout);
+    if (!info.data_files.empty()) std::printf("%s\n", data_order_text(info.data_files).c_str());
     std::fputs(kCommonOptions, stdout);
 }
 
