@@ -113,7 +113,7 @@ std::string AskFileName(const std::string& Prompt) {
 void ChoosePicture(const std::string& Prompt, std::string& Name, TCel& Cel) {
     std::string Typed = AskFileName(Prompt);
     while (!FileExists(Typed)) {
-        OutBoxKey("HINWEIS:", MissingPicture);
+        NoFileBox("HINWEIS:", MissingPicture, Typed);
         Typed = AskFileName(Prompt);
     }
     Name = Typed;
@@ -189,7 +189,10 @@ void Change_Pattern(PPGrafik Was) {
             Was->Name = Name;
             return;
         }
-        OutBoxKey("HINWEIS:", Why);
+        if (Why == Missing)
+            NoFileBox("HINWEIS:", Why, Name);
+        else
+            OutBoxKey("HINWEIS:", Why);
     }
 }
 

@@ -77,7 +77,7 @@ std::string AskExistingFile() {
         std::string Name = InBox("DATEI?", CFileValidate, FileNameChars);
         if (Name.find('*') != std::string::npos) Name = FileBox(Name);
         if (FileExists(Name)) return Name;
-        OutBoxKey("NACHRICHT:", "DATEI EXISTIERT NICHT!");
+        NoFileBox("NACHRICHT:", "DATEI EXISTIERT NICHT!", Name);
     }
 }
 
@@ -92,7 +92,7 @@ Saved SaveOpenLevel() {
     if (FileExists(Name) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
     const LevelWriteResult written = Write_Level(Name);
     if (written.ok) return Saved::Yes;
-    OutBoxKey("NACHRICHT:", written.message);
+    FailureBox("NACHRICHT:", written.note, written.message);
     return Saved::Failed;
 }
 
@@ -213,7 +213,7 @@ void Load_Level() {
     if (!Discard_Level()) return;
     const std::string Name = AskExistingFile();
     const LevelReadResult read = Read_Level_For_Editor(Name);
-    if (!read.ok) OutBoxKey("NACHRICHT:", read.message);
+    if (!read.ok) FailureBox("NACHRICHT:", read.note, read.message);
 }
 
 void Save_Level() {

@@ -72,19 +72,16 @@ PMenu MainMenu() {
                    NewMenuItem("ENDE", IdEnde, nullptr)))))));
 }
 
-// A message box the player confirms with any key.
-void Message(const std::string& Text) { OutBoxKey("NACHRICHT:", Text); }
-
 // "TESTEN": asks for a level file and plays it.
 void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {
     std::string Name = InBox("WELCHEN?", CFileValidate, 12);
     if (Name.find('*') != std::string::npos) Name = FileBox(Name);
     if (Name.empty() || !FileExists(Name)) {
-        Message("DATEI EXISTIERT NICHT!");
+        NoFileBox("NACHRICHT:", "DATEI EXISTIERT NICHT!", Name);
         return;
     }
     const PlayResult result = Play(Name, Geld, Konto, Leben);
-    if (!result.played) Message(result.message);
+    if (!result.played) FailureBox("NACHRICHT:", result.note, result.message);
 }
 
 // Without the font and palette of "lib.pic" every screen would stay black.

@@ -33,7 +33,7 @@ constexpr int TilesDown = 11;
 constexpr Longint NumberRow = 178;
 constexpr Longint DigitPitch = 9;
 
-const std::string NoHeroMessage = "LEVEL OHNE HELD!";
+const std::string NoHeroNote = "LEVEL OHNE HELD!";
 
 template <size_t Frames, class Fn>
 void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {
@@ -122,15 +122,11 @@ void StartGame(Integer Geld, Integer Konto, Integer Leben) {
 PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integer& Leben) {
     Log("Lade Level (Play).");
     const LevelReadResult read = Load(Welchen);
-    if (!read.ok) {
-        Log(read.message);
-        return {false, read.message};
-    }
+    if (!read.ok) return {false, read.message, read.note};
     Log("Geladen.");
     if (!Held) {
-        Log(NoHeroMessage);
         Game_Kill_Level();
-        return {false, NoHeroMessage};
+        return {false, "Level " + Welchen + " hat keinen Helden.", NoHeroNote};
     }
     ShowMonitor();
     Log("Lade Gfx (Play).");
@@ -152,7 +148,7 @@ PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integ
     Log("Kille Gfx (Play).");
     KillGFX();
     Log("Gekillt.");
-    return {true, ""};
+    return {true, "", ""};
 }
 
 void LoadGFX() {

@@ -34,7 +34,8 @@ extern TCel SteinImage;
 // Why a game could not start (the level is not loaded then).
 struct PlayResult {
     bool played = false;
-    std::string message;  // German, for a message box
+    std::string message;  // names the file and what is wrong, for stderr and the log book
+    std::string note;     // the same for a message box
 };
 
 // Plays level file Welchen until Escape; the three values go in and come back.

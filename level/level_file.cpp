@@ -179,6 +179,15 @@ std::string Damaged(const std::string& Name, const std::string& What) {
     return "Level " + Name + " ist beschaedigt: " + What;
 }
 
+std::string NoLevel(const std::string& Name, const std::string& What) {
+    return Name + " ist keine Leveldatei: " + What;
+}
+
+// What the player reads: the file is none, or a level cut short.
+const std::string NotReadable = "LEVELDATEI NICHT LESBAR.";
+const std::string NoLevelFile = "DAS IST KEINE LEVELDATEI.";
+const std::string DamagedLevel = "DIE LEVELDATEI IST BESCHAEDIGT.";
+
 const char* ChunkName(Word Identifier) {
     if (Identifier == CPatternChunk) return "Pattern";
     if (Identifier == CEbenenChunk) return "Ebenen";
@@ -195,9 +204,9 @@ public:
     LevelReadResult Run() {
         platform::File file;
         const int64_t size = file.open_read(Assign(name_)) ? file.size() : -1;
-        if (size < 0) return Refused("Level " + name_ + " laesst sich nicht oeffnen.");
+        if (size < 0) return Refused(NotReadable, "Level " + name_ + " laesst sich nicht oeffnen.");
         if (size > MaxLevelFileBytes)
-            return Refused(Damaged(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
+            return Refused(NoLevelFile, NoLevel(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
         // The whole file with one read; a shorter read is where the file ends.
         bytes_ = New_Image(size_t(size));
         size_ = file.read(bytes_, size_t(size));
@@ -210,11 +219,11 @@ public:
 private:
     LevelReadResult ReadBytes() {
         TLevel kopf;
-        if (!ReadRecord(kopf)) return Refused(Damaged(name_, "Datei endet im Kopf."));
+        if (!ReadRecord(kopf)) return Refused(NoLevelFile, NoLevel(name_, "Datei endet im Kopf."));
         visitor_.OnHeader(kopf);
         if (!LevelSizeValid(kopf.dX, kopf.dY))
-            return Refused(Damaged(name_, "Groesse " + std::to_string(kopf.dX) + " x " +
-                                              std::to_string(kopf.dY) + " ist unzulaessig."));
+            return Refused(NoLevelFile, NoLevel(name_, "Groesse " + std::to_string(kopf.dX) + " x " +
+                                                           std::to_string(kopf.dY) + " ist unzulaessig."));
         map_bytes_ = Word(2 * kopf.dX * kopf.dY);
         return ReadChunks();
     }
@@ -222,8 +231,9 @@ private:
     LevelReadResult ReadChunks() {
         for (;;) {
             const Longint offset = Longint(position_);
-            if (Remaining() == 0) return LevelReadResult{true, ""};
-            if (Remaining() < IdentifierSize) return Refused(Damaged(name_, "Datei endet mitten in einer Blockkennung."));
+            if (Remaining() == 0) return LevelReadResult{true, "", ""};
+            if (Remaining() < IdentifierSize)
+                return Refused(DamagedLevel, Damaged(name_, "Datei endet mitten in einer Blockkennung."));
             const Word identifier = LeWord(Take(IdentifierSize));
             visitor_.OnChunk(offset, identifier);
             if (!IsChunk(identifier)) {
@@ -231,7 +241,8 @@ private:
                 continue;
             }
             if (!ReadPayload(identifier))
-                return Refused(Damaged(name_, std::string("Datei endet mitten im ") + ChunkName(identifier) + "-Block."));
+                return Refused(DamagedLevel,
+                               Damaged(name_, std::string("Datei endet mitten im ") + ChunkName(identifier) + "-Block."));
         }
     }
 
@@ -286,7 +297,9 @@ private:
         return at;
     }
 
-    static LevelReadResult Refused(const std::string& Message) { return LevelReadResult{false, Message}; }
+    static LevelReadResult Refused(const std::string& Note, const std::string& Message) {
+        return LevelReadResult{false, Message, Note};
+    }
 
     const std::string& name_;
     LevelFileVisitor& visitor_;
@@ -498,8 +511,8 @@ LevelFilePieces OpenLevelPieces() {
     return pieces;
 }
 
-LevelWriteResult NotSaved(const std::string& Name, const std::string& Why) {
-    return LevelWriteResult{false, "Level " + Name + " nicht gespeichert: " + Why};
+LevelWriteResult NotSaved(const std::string& Name, const std::string& Why, const std::string& Note) {
+    return LevelWriteResult{false, "Level " + Name + " nicht gespeichert: " + Why, Note};
 }
 
 }  // namespace
@@ -513,21 +526,25 @@ LevelReadResult Load(const std::string& Name) { return ReadLevel(Name, false); }
 LevelReadResult Read_Level_For_Editor(const std::string& Name) { return ReadLevel(Name, true); }
 
 LevelWriteResult Write_Level(const std::string& Name) {
-    if (Level == nullptr) return NotSaved(Name, "kein Level offen.");
+    if (Level == nullptr) return NotSaved(Name, "kein Level offen.", "KEIN LEVEL GEOEFFNET.");
     const std::string target = Assign(Name);
     const std::string temporary = target + ".tmp";
     LevelFilePieces pieces = OpenLevelPieces();
     platform::File out;
     // The target's name is resolved; the temporary one is ours, as written.
-    if (!out.create_exact(temporary)) return NotSaved(Name, "Datei laesst sich nicht anlegen.");
+    if (!out.create_exact(temporary))
+        return NotSaved(Name, "Datei " + temporary + " laesst sich nicht anlegen.",
+                        "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ANLEGEN.");
     if (!pieces.WriteTo(out)) {
         platform::erase_file(temporary);
-        return NotSaved(Name, "Schreibfehler (Datentraeger voll?).");
+        return NotSaved(Name, "Schreibfehler in " + temporary + " (Datentraeger voll?).",
+                        "NICHT GESPEICHERT: FEHLER BEIM SCHREIBEN.");
     }
     if (!platform::replace_file(temporary, target)) {
         platform::erase_file(temporary);
-        return NotSaved(Name, "Datei laesst sich nicht ersetzen.");
+        return NotSaved(Name, temporary + " laesst sich nicht in " + target + " umbenennen.",
+                        "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ERSETZEN.");
     }
     Level_Geaendert = false;
-    return LevelWriteResult{true, ""};
+    return LevelWriteResult{true, "", ""};
 }

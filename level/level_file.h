@@ -9,6 +9,7 @@
 struct LevelReadResult {
     bool ok = false;
     std::string message;  // names the file and what is wrong
+    std::string note;     // the same for a message box: short, in a player's words
 };
 
 // The game's reader: a fresh level from file Name (no platform or hero pictures).
@@ -31,6 +32,7 @@ LevelReadResult Read_Level_For_Editor(const std::string& Name);
 struct LevelWriteResult {
     bool ok = false;
     std::string message;
+    std::string note;  // for a message box
 };
 LevelWriteResult Write_Level(const std::string& Name);
 

@@ -888,11 +888,16 @@ TEST_F(Games, LevelsThatCannotBePlayedAreRefused) {
     WriteLevel("ohne.lvl", false);
     test::write_file("kaputt.lvl", std::vector<Byte>(1030, 0));
     Integer Geld = 1, Konto = 2, Leben = 3;
-    for (const char* name : {"ohne.lvl", "kaputt.lvl"}) {
-        const PlayResult result = Play(name, Geld, Konto, Leben);
-        EXPECT_FALSE(result.played) << name;
-        EXPECT_FALSE(result.message.empty()) << name;
-        EXPECT_EQ(Level, nullptr) << name;
+    struct Case {
+        const char* name;
+        const char* note;
+    };
+    for (const Case& c : {Case{"ohne.lvl", "LEVEL OHNE HELD!"}, Case{"kaputt.lvl", "DAS IST KEINE LEVELDATEI."}}) {
+        const PlayResult result = Play(c.name, Geld, Konto, Leben);
+        EXPECT_FALSE(result.played) << c.name;
+        EXPECT_NE(result.message.find(c.name), std::string::npos) << result.message;
+        EXPECT_EQ(result.note, c.note);
+        EXPECT_EQ(Level, nullptr) << c.name;
     }
     EXPECT_EQ(Geld, 1);
     EXPECT_EQ(Leben, 3);

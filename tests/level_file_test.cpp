@@ -291,8 +291,12 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
                 continue;
             }
             EXPECT_FALSE(r.ok);
-            EXPECT_EQ(r.message.find("Level demo.lvl ist beschaedigt: "), 0u) << r.message;
+            // A file cut inside its header or with no level's size is none.
+            const bool no_level = c.expected == "Datei endet im Kopf." || c.expected == "ist unzulaessig.";
+            EXPECT_EQ(r.message.find(no_level ? "demo.lvl ist keine Leveldatei: " : "Level demo.lvl ist beschaedigt: "), 0u)
+                << r.message;
             EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+            EXPECT_EQ(r.note, no_level ? "DAS IST KEINE LEVELDATEI." : "DIE LEVELDATEI IST BESCHAEDIGT.");
             EXPECT_EQ(Level, nullptr);
             EXPECT_EQ(Ebenen_List_Anfang, nullptr);
             EXPECT_EQ(Held, hero);
@@ -304,6 +308,7 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
     const LevelReadResult missing = Load("fehlt.lvl");
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.message, "Level fehlt.lvl laesst sich nicht oeffnen.");
+    EXPECT_EQ(missing.note, "LEVELDATEI NICHT LESBAR.");
     EXPECT_EQ(Level, nullptr);
 }
 
@@ -358,6 +363,8 @@ TEST_F(LevelFileTest, FailedSaveLeavesTheOldFileAndTheLevel) {
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.message.find("nicht gespeichert"), std::string::npos) << r.message;
     }
+    EXPECT_EQ(full_disk.note, "NICHT GESPEICHERT: FEHLER BEIM SCHREIBEN.");
+    EXPECT_EQ(no_directory.note, "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ANLEGEN.");
     EXPECT_EQ(test::read_file("demo.lvl"), old_file);
     EXPECT_FALSE(std::filesystem::exists("demo.lvl.tmp"));
     EXPECT_TRUE(Level_Geaendert);

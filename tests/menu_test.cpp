@@ -235,7 +235,7 @@ TEST_F(MenuTest, LongMenuShowsAWindowThatFollowsTheSelection) {
     bool solid = false;
     Rect frame{};
     frame = Painted([&] { EXPECT_EQ(ChooseFrom(NumberedMenu("LANG", 30), "key Up\nkey Return"), 300); }, &solid);
-    EXPECT_EQ(frame, (Rect{132, 2, 187, 195}));  // 22 items fit
+    EXPECT_EQ(frame, (Rect{128, 2, 191, 195}));  // 22 items fit; two columns for the arrows
     EXPECT_TRUE(solid);
     EXPECT_TRUE(ShowsGlyph(139, 184, 'I', CRed));  // "ITEM 30" in the last row
     EXPECT_TRUE(ShowsGlyph(169, 184, '3', CRed));
@@ -323,6 +323,78 @@ TEST_F(MenuTest, FileBoxListsMatchingNamesSortedAndScrolls) {
         EXPECT_EQ(FileBox("*.LVL"), c.name) << c.keys;
     }
     EXPECT_TRUE(ShowsGlyph(139, 184, 'f', CRed));  // the last name in the window's last row
+}
+
+// 200 names, long and short by turns: the window keeps its frame and title on
+// the screen, shows the names at its position, clears what longer names left
+// in a row, and marks the names beyond it with arrows.
+TEST_F(MenuTest, FileBoxWindowOnTwoHundredNames) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d%s.lvl", i, i % 2 ? "_langer_name" : "");
+        names.push_back(name);
+        test::write_file(name, {1});
+    }
+    // 19 characters and two for the arrows: 6 x 21 + 8 = 134, raised to 136.
+    const Rect frame{92, 2, 227, 195};
+    std::vector<Byte> frame_only(W * H, 0);
+    V_Base_Screen = frame_only.data();
+    DrawFrame(CXCenter, CYCenter, 6 * 21 + 8, 8 * 23 + 8);
+    V_Base_Screen = PSchirm;
+    const auto frame_at = [&](int x, int y) { return frame_only[size_t(y * W + x)]; };
+    const Byte arrow_color = PatternPixel(FontCell(' ', CGray)->X, FontCell(' ', CGray)->Y);
+    const int arrow_x = frame.right - 7;
+
+    struct Case {
+        std::string keys;
+        int first;   // index of the name in the window's first row
+        int chosen;  // index of the name chosen
+        bool up, down;
+    };
+    std::string down22;
+    for (int i = 0; i < 22; ++i) down22 += "key Down\n";
+    for (const Case& c : {Case{"key Return", 0, 0, false, true}, Case{"key Up\nkey Return", 178, 199, true, false},
+                          Case{down22 + "key Return", 1, 22, true, true}}) {
+        SCOPED_TRACE(c.keys);
+        std::fill_n(platform::screen(), W * H, Byte(0xEE));
+        Script(c.keys);
+        EXPECT_EQ(FileBox("*.lvl"), names[size_t(c.chosen)]);
+        Rect drawn{W, H, -1, -1};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (ScreenAt(x, y) != 0xEE)
+                    drawn = {std::min(drawn.left, x), std::min(drawn.top, y), std::max(drawn.right, x),
+                             std::max(drawn.bottom, y)};
+        EXPECT_EQ(drawn, frame);
+        EXPECT_TRUE(ShowsGlyph(142, 3, 'D', CGray));  // "DATEI:"
+        for (int k = 1; k <= 22; ++k) {
+            const int row = 8 + 8 * k;
+            const int index = c.first + k - 1;
+            const std::string& name = names[size_t(index)];
+            const int left = 160 - 3 * int(name.size()), right = left + 6 * int(name.size());
+            for (size_t i = 0; i < name.size(); ++i)
+                ASSERT_TRUE(ShowsGlyph(left + 6 * int(i), row, Byte(name[i]), index == c.chosen ? CRed : CBlue))
+                    << "row " << k;
+            const bool up = k == 1 && c.up, down = k == 22 && c.down;
+            for (int y = row; y < row + 8; ++y)
+                for (int x = frame.left; x <= frame.right; ++x) {
+                    if (x >= left && x < right) continue;
+                    const int dx = std::abs(x - arrow_x), dy = y - row - 2;
+                    const bool arrow = (up && dy >= 0 && dy < 3 && dx <= dy) || (down && dy >= 0 && dy < 3 && dx <= 2 - dy);
+                    ASSERT_EQ(ScreenAt(x, y), arrow ? arrow_color : frame_at(x, y)) << "row " << k << " at " << x << ", " << y;
+                }
+        }
+    }
+}
+
+TEST_F(MenuTest, FileBoxShowsNamesTooWideForTheScreenShortened) {
+    const std::string name = std::string(30, 'a') + std::string(26, 'b') + ".lvl";  // 60 characters
+    test::write_file(name, {1});
+    Script("key Return");
+    EXPECT_EQ(FileBox("*.lvl"), name);
+    const std::string shown = std::string(24, 'a') + "..." + std::string(19, 'b') + ".lvl";  // 50
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(ShowsGlyph(10 + 6 * int(i), 100, Byte(shown[i]), CRed)) << i;
 }
 
 TEST_F(MenuTest, MenuRecordsComeFromTheHeap) {

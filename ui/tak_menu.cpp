@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -42,12 +44,24 @@ constexpr Byte kBackspace = 8;
 constexpr Byte kNextItem = 'P';      // also the second character of cursor down
 constexpr Byte kPreviousItem = 'H';  // also the second character of cursor up
 
-// Menu layout: rows Y0 - 5 (title) and Y0 + 8k (item k); a box's title and line.
+// Menu layout: rows Y0 - 5 (title) and Y0 + 8k (item k); a box's title and
+// line. A box of more lines grows downwards, 8 rows a line.
 constexpr int kMenuTitleAbove = 5;
 constexpr int kMaxVisibleItems = 22;
+constexpr int kBoxTop = 88;
 constexpr int kBoxTitleRow = 87;
 constexpr int kBoxLineRow = 100;
 constexpr int kBoxHeight = 24;
+
+// A list longer than its window is wider by two characters: room for the
+// arrows at its right edge that show more items above or below.
+constexpr int kScrollColumns = 2;
+constexpr int kArrowInset = 7;  // arrow's centre column, from the frame's right edge
+constexpr int kArrowDrop = 2;   // arrow's top row, below its item row's top
+// The widest name the file chooser shows whole: its scrolling frame then
+// takes the 320 columns.
+constexpr size_t kFileBoxChars = 50;
+constexpr size_t kBoxChars = 52;  // the widest line a box holds
 
 // Heap sizes of the records as the run time allocates them.
 constexpr Word MenItemRecordSize = 262;
@@ -104,13 +118,82 @@ PMenItem ItemAt(PMenItem Items, int Index) {
     return Items;
 }
 
-void DrawMenuItems(PMenItem Items, int First, int Visible, int Selected, int Y0) {
-    PMenItem item = ItemAt(Items, First);
-    for (int k = 1; k <= Visible; ++k, item = item->Next) {
-        const Byte color = First + k - 1 == Selected ? CRed : CBlue;
-        DrawString(CXCenter, Integer(Y0 + CSmalldY * k), color, item->Info);
+// Where a menu lies: the frame, the title at row Y0 - 5 and Rows item rows
+// at Y0 + 8k, each showing item First + k - 1.
+struct MenuWindow {
+    int Count = 0;  // items in the list
+    int Rows = 0;
+    int dX = 0;  // width of the text area in pixels
+    int Y0 = 0;
+    int First = 0;
+
+    bool Scrolls() const { return Rows < Count; }
+    int FrameWidth() const { return RoundUpToPiece(dX + 8); }
+    int FrameRight() const { return kCentreX + FrameWidth() / 2 - 1; }
+    int RowTop(int k) const { return Y0 + CSmalldY * k; }
+};
+
+MenuWindow LayMenu(const PMenu Was) {
+    const TAusdehnung extent = ItemCount(Was->Items);
+    MenuWindow w;
+    w.Count = extent.Y;
+    w.Rows = std::min(w.Count, kMaxVisibleItems);
+    const int chars = std::max<int>(int(Was->Titel.size()), extent.X) + (w.Scrolls() ? kScrollColumns : 0);
+    w.dX = CSmalldX * chars;
+    w.Y0 = kCentreY - CSmalldY * (w.Rows + 1) / 2;
+    return w;
+}
+
+// The frame and title; the frame's filling clears what items showed before.
+void DrawMenuFrame(const std::string& Titel, const MenuWindow& W) {
+    DrawFrame(CXCenter, CYCenter, Integer(W.dX + 8), Integer(CSmalldY * (W.Rows + 1) + 8));
+    DrawString(CXCenter, Integer(W.Y0 - kMenuTitleAbove), CGray, Titel);
+}
+
+void DrawMenuItems(PMenItem Items, const MenuWindow& W, int Selected) {
+    PMenItem item = ItemAt(Items, W.First);
+    for (int k = 1; k <= W.Rows; ++k, item = item->Next) {
+        const Byte color = W.First + k - 1 == Selected ? CRed : CBlue;
+        DrawString(CXCenter, Integer(W.RowTop(k)), color, item->Info);
     }
 }
+
+void PutPixel(int X, int Y, Byte Color) {
+    if (V_Base_Screen != nullptr && X >= 0 && X < kWidth && Y >= 0 && Y < kHeight) V_Base_Screen[Y * kWidth + X] = Color;
+}
+
+// The title bar's colour: the blank of the title font.
+Byte TitleBarColor() {
+    const Byte* pixels = PicturePixels();
+    const TFontCell blank = FontCell(' ', CGray).value();
+    return pixels == nullptr ? 0 : pixels[blank.Y * kWidth + blank.X];
+}
+
+// A triangle 5 pixels wide and 3 high pointing up or down, centred on column X.
+void DrawArrow(int X, int Top, bool Up) {
+    const Byte color = TitleBarColor();
+    for (int row = 0; row < 3; ++row) {
+        const int half = Up ? row : 2 - row;
+        for (int dx = -half; dx <= half; ++dx) PutPixel(X + dx, Top + row, color);
+    }
+}
+
+// Arrows in the first and last rows while items lie above or below the window.
+void DrawScrollArrows(const MenuWindow& W) {
+    const int x = W.FrameRight() - kArrowInset;
+    if (W.First > 0) DrawArrow(x, W.RowTop(1) + kArrowDrop, true);
+    if (W.First + W.Rows < W.Count) DrawArrow(x, W.RowTop(W.Rows) + kArrowDrop, false);
+}
+
+// A text of at most Chars characters: a longer one keeps its beginning and
+// end around "...".
+std::string Fitted(const std::string& Text, size_t Chars) {
+    if (Text.size() <= Chars) return Text;
+    const size_t tail = (Chars - 3) / 2;
+    return Text.substr(0, Chars - 3 - tail) + "..." + Text.substr(Text.size() - tail);
+}
+
+int TextWidth(size_t Characters) { return int(std::min(Characters, kMaxText)) * CSmalldX; }
 
 // Reads one character and clicks.
 Byte ReadKeyClicked() {
@@ -119,14 +202,33 @@ Byte ReadKeyClicked() {
     return c;
 }
 
-// The frame and title of a message or input box, on the visible screen.
-void DrawBox(const std::string& Titel, int dX) {
+// The frame and title of a message or input box of Lines lines, on the
+// visible screen.
+void DrawBox(const std::string& Titel, int dX, int Lines = 1) {
     V_Base_Screen = PSchirm;
-    DrawFrame(CXCenter, CYCenter, Integer(dX), kBoxHeight);
+    DrawFrame(CXCenter, kBoxTop, Integer(dX), Integer(kBoxHeight + CSmalldY * (Lines - 1)));
     DrawString(CXCenter, kBoxTitleRow, CGray, Titel);
 }
 
-int TextWidth(size_t Characters) { return int(std::min(Characters, kMaxText)) * CSmalldX; }
+// A message box of two lines; returns at once.
+void OutBoxTwoLines(const std::string& Titel, const std::string& Was, const std::string& Zusatz) {
+    DrawBox(Titel, TextWidth(std::max({Titel.size(), Was.size(), Zusatz.size()})) + 8, 2);
+    DrawString(CXCenter, kBoxLineRow, CBlue, Was);
+    DrawString(CXCenter, kBoxLineRow + CSmalldY, CBlue, Zusatz);
+}
+
+// The whole story of a failure, for whoever looks after the player.
+void Report(const std::string& Detail) {
+    std::fprintf(stderr, "%s\n", Detail.c_str());
+    Log(Detail);
+}
+
+// Where the memory manager looks for a name, as a whole path.
+std::string LookedFor(const std::string& Name) {
+    std::error_code ignored;
+    const std::filesystem::path path = std::filesystem::absolute(platform::resolve_path(Assign(Name)), ignored);
+    return path.string();
+}
 
 std::vector<std::string> MatchingNames(const std::string& Joker) {
     if (!platform::is_plain_name(Joker)) return {};
@@ -218,24 +320,19 @@ TAusdehnung ItemCount(PMenItem Was) {
 }
 
 Word Menu(PMenu Was) {
-    const TAusdehnung extent = ItemCount(Was->Items);
-    const int count = extent.Y;
+    MenuWindow window = LayMenu(Was);
+    const int count = window.Count;
     if (count == 0) return 0;
-    const int visible = std::min(count, kMaxVisibleItems);
-    const int dX = CSmalldX * std::max<int>(int(Was->Titel.size()), extent.X);
-    const int dY = CSmalldY * (visible + 1);
-    const int y0 = kCentreY - dY / 2;
-    DrawFrame(CXCenter, CYCenter, Integer(dX + 8), Integer(dY + 8));
-    DrawString(CXCenter, Integer(y0 - kMenuTitleAbove), CGray, Was->Titel);
     int selected = 0;
-    int first = 0;
     for (;;) {
-        DrawMenuItems(Was->Items, first, visible, selected, y0);
+        DrawMenuFrame(Was->Titel, window);
+        DrawMenuItems(Was->Items, window, selected);
+        DrawScrollArrows(window);
         const Byte c = ReadKeyClicked();
         if (c == kEnter) break;
         if (c == kNextItem) selected = (selected + 1) % count;
         if (c == kPreviousItem) selected = (selected + count - 1) % count;
-        first = std::clamp(first, selected - visible + 1, selected);
+        window.First = std::clamp(window.First, selected - window.Rows + 1, selected);
     }
     return ItemAt(Was->Items, selected)->Id;
 }
@@ -251,14 +348,23 @@ void OutBox(const std::string& Titel, const std::string& Was) {
 }
 
 void OutBoxKey(const std::string& Titel, const std::string& Was) {
-    constexpr size_t BoxChars = 52;  // the widest line a box holds
-    std::string Text = Was;
-    if (Text.size() > BoxChars) {
-        const size_t colon = Text.rfind(": ");
-        if (colon != std::string::npos) Text = Text.substr(colon + 2);
-        Text = Text.substr(0, BoxChars);
+    OutBox(Titel, Was);
+    platform::read_key();
+}
+
+void FailureBox(const std::string& Titel, const std::string& Was, const std::string& Detail) {
+    Report(Detail);
+    OutBoxKey(Titel, Was);
+}
+
+void NoFileBox(const std::string& Titel, const std::string& Was, const std::string& Name) {
+    if (Name.empty()) {
+        Report("Kein Dateiname angegeben.");
+        OutBoxTwoLines(Titel, Was, "KEIN NAME ANGEGEBEN");
+    } else {
+        Report("Datei \"" + Name + "\" nicht gefunden (gesucht: " + LookedFor(Name) + ").");
+        OutBoxTwoLines(Titel, Was, Fitted("GESUCHT: \"" + Name + "\"", kBoxChars));
     }
-    OutBox(Titel, Text);
     platform::read_key();
 }
 
@@ -287,7 +393,7 @@ std::string FileBox(const std::string& Joker) {
         return "";
     }
     PMenItem items = nullptr;
-    for (size_t i = names.size(); i-- > 0;) items = NewMenuItem(names[i], Word(i + 1), items);
+    for (size_t i = names.size(); i-- > 0;) items = NewMenuItem(Fitted(names[i], kFileBoxChars), Word(i + 1), items);
     PMenu menu = NewMenu("DATEI:", items);
     const Word id = Menu(menu);
     KillMenu(menu);

@@ -73,20 +73,27 @@ void KillMenu(PMenu Was);
 TAusdehnung ItemCount(PMenItem Was);
 
 // Shows the menu (at least one item) and returns the chosen item's Id. Longer
-// lists than the screen holds show a window that follows the selection.
+// lists than the screen holds show a window of 22 rows that follows the
+// selection, with arrows at its right edge while items lie above or below.
 Word Menu(PMenu Was);
 // Shows a menu built for this one choice and frees it, also when the program
 // unwinds meanwhile; the chosen item's Id.
 Word MenuOnce(PMenu Was);
 // A box with a title and one line; returns at once.
 void OutBox(const std::string& Titel, const std::string& Was);
-// OutBox with Was fitted to the box (a longer text keeps what follows its
-// last ": ", the reason), then waits for one key.
+// OutBox, then waits for one key. A box holds texts of up to 52 characters.
 void OutBoxKey(const std::string& Titel, const std::string& Was);
+// A failure the player confirms: Was (short, in a player's words) in a box,
+// Detail (the whole story) on stderr and in the log book.
+void FailureBox(const std::string& Titel, const std::string& Was, const std::string& Detail);
+// The note Was that no file Name exists: the box shows below Was the name
+// looked for; stderr and the log book the whole path. Waits for one key.
+void NoFileBox(const std::string& Titel, const std::string& Was, const std::string& Name);
 // Reads up to Max characters from Validate until Enter.
 std::string InBox(const std::string& Titel, const std::string& Validate, Byte Max);
 // Lets the user choose among the data directory's names matching Joker,
-// sorted; "" when nothing matches (after a note and one key).
+// sorted; "" when nothing matches (after a note and one key). A name longer
+// than 50 characters is shown with "..." in its middle.
 std::string FileBox(const std::string& Joker);
 
 Integer Str2Num(const std::string& Was);
