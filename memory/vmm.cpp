@@ -1,5 +1,7 @@
 #include "memory/vmm.h"
 
+#include <cstring>
+
 #include "gfx/atv.h"
 #include "platform/data_dir.h"
 
@@ -52,14 +54,14 @@ Word FirstFreeEntry() {
     return 0;
 }
 
-// The movable in-memory block with the fewest calls (below 254), the lowest
-// handle on a tie; 0 when there is none.
+// The movable, unpinned in-memory block with the fewest calls (below 254),
+// the lowest handle on a tie; 0 when there is none.
 Word ChooseVictim() {
     Word best = NeverVictim;
     Word victim = 0;
     for (Word i = 1; i <= MaxAnzahl; ++i) {
         const TVMM_Handle& e = Entry(i);
-        if (IsUsed(e) && e.Calls < best && e.Ort == Memory && e.Art == Beweglich) {
+        if (IsUsed(e) && e.Calls < best && e.Ort == Memory && e.Art == Beweglich && e.Pins == 0) {
             victim = i;
             best = e.Calls;
         }
@@ -150,6 +152,8 @@ Room MakeRoom(Longint Size) {
 void ClaimEntry(Word I, Word Size, Word Calls) {
     TVMM_Handle& e = Entry(I);
     AllocateBlock(e, Size);
+    std::memset(e.Zeiger, 0, Size);
+    e.Pins = 0;
     e.Ort = Memory;
     e.Size = Size;
     e.Calls = Calls;
@@ -221,6 +225,7 @@ void UseFallbackDirectory() {
 std::string Assign(const std::string& Name) { return platform::resolve_path(VMM_Dir + Name); }
 
 bool VMM_GetMem(VMM_Handle& H, Word Size) {
+    if (Size == 0) return false;
     if (RoomFor(Size)) {
         const Word i = FirstFreeEntry();
         if (i == 0) return false;
@@ -264,6 +269,14 @@ bool VMM_FreeMem(Word H) {
     }
     e.Size = 0;
     return true;
+}
+
+VMM_Pinned::VMM_Pinned(Word H) : handle_(H), address_(VMM_Pointer(H)) {
+    if (address_) ++Entry(H).Pins;
+}
+
+VMM_Pinned::~VMM_Pinned() {
+    if (address_ && ValidHandle(handle_) && Entry(handle_).Pins > 0) --Entry(handle_).Pins;
 }
 
 Longint VMM_Size(Word H) {

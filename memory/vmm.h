@@ -26,6 +26,7 @@ struct TVMM_Handle {
     Byte Ort = 0;
     std::string Name;  // swap file name while on disk
     Byte* Zeiger = nullptr;
+    Word Pins = 0;  // while above 0 the block stays in memory (VMM_Pinned)
 };
 // Entries 1..512 (index 0 unused).
 using TVMM_Table = std::array<TVMM_Handle, MaxAnzahl + 1>;
@@ -39,13 +40,31 @@ extern void (*VMM_DiskOff)();
 // The path for Name inside VMM_Dir (DOS names: exact, then case-insensitive).
 std::string Assign(const std::string& Name);
 
+// A new block of Size bytes (1 or more), zero-filled; false for Size 0.
 bool VMM_GetMem(VMM_Handle& H, Word Size);
 // Current address of block H (read back from disk if needed); nullptr for a
-// free entry. Valid only until the next VMM_GetMem or VMM_Pointer.
+// free entry, or when no room can be made. Valid only until the next
+// VMM_GetMem or VMM_Pointer, unless the block is pinned.
 Byte* VMM_Pointer(Word H);
 bool VMM_FreeMem(Word H);
 // Size in bytes of block H, 0 for a free entry (no use counted).
 Longint VMM_Size(Word H);
+
+// Block H kept in memory while the object lives, so that its address stays
+// valid across other VMM calls: the victim choice passes over pinned blocks.
+// Pins nest. get() is nullptr (and nothing is pinned) when VMM_Pointer is.
+class VMM_Pinned {
+public:
+    explicit VMM_Pinned(Word H);
+    ~VMM_Pinned();
+    VMM_Pinned(const VMM_Pinned&) = delete;
+    VMM_Pinned& operator=(const VMM_Pinned&) = delete;
+    Byte* get() const { return address_; }
+
+private:
+    Word handle_;
+    Byte* address_;
+};
 
 void LedOn();
 void LedOff();

@@ -179,6 +179,60 @@ TEST_F(VmmTest, ShortSwapWriteKeepsTheBlockInMemory) {
     EXPECT_TRUE(Holds(VMM_Pointer(3), BlockSize, 3));
 }
 
+TEST_F(VmmTest, PinnedBlocksStayWhereTheyAre) {
+    LeaveFree(RoomForThree);
+    ThreeBlocks({1, 1, 1});
+    Byte* first = VMM_Pointer(1);
+    {
+        const VMM_Pinned pin(1);
+        const VMM_Pinned nested(1);
+        ASSERT_EQ(pin.get(), first);
+        Alloc(BlockSize, 4);  // block 1 has the fewest calls, yet block 2 goes
+        EXPECT_EQ(E(1).Ort, Memory);
+        EXPECT_EQ(E(2).Ort, HDD);
+        EXPECT_TRUE(Holds(VMM_Pointer(2), BlockSize, 2));  // block 3 makes room for it
+        EXPECT_EQ(E(3).Ort, HDD);
+        EXPECT_TRUE(Holds(first, BlockSize, 1));
+    }
+    EXPECT_EQ(E(1).Pins, 0);
+    E(1).Calls = 0;
+    EXPECT_TRUE(Holds(VMM_Pointer(3), BlockSize, 3));  // unpinned, block 1 is the victim again
+    EXPECT_EQ(E(1).Ort, HDD);
+}
+
+TEST_F(VmmTest, NothingButPinnedBlocksLeftToSwap) {
+    LeaveFree(RoomForThree);
+    ThreeBlocks({1, 1, 1});
+    Alloc(BlockSize, 4);  // block 1 goes to disk
+    const VMM_Pinned two(2), three(3), four(4);
+    EXPECT_EQ(VMM_Pointer(1), nullptr);
+    EXPECT_EQ(E(1).Ort, HDD);
+    const VMM_Pinned one(1);
+    EXPECT_EQ(one.get(), nullptr);
+    EXPECT_EQ(E(1).Pins, 0);
+    VMM_Handle h = 0;
+    try {
+        VMM_GetMem(h, BlockSize);
+        FAIL() << "expected a halt";
+    } catch (const platform::Halt& halt) {
+        EXPECT_EQ(halt.code, 255);
+    }
+}
+
+TEST_F(VmmTest, NewBlocksAreZeroAndEmptyOnesAreRefused) {
+    const VMM_Handle used = Alloc(BlockSize, 0xAB);
+    ASSERT_TRUE(VMM_FreeMem(used));
+    VMM_Handle h = 0;
+    ASSERT_TRUE(VMM_GetMem(h, BlockSize));
+    EXPECT_TRUE(Holds(VMM_Pointer(h), BlockSize, 0));
+    VMM_Handle empty = 77;
+    EXPECT_FALSE(VMM_GetMem(empty, 0));
+    EXPECT_EQ(empty, 77);
+    VMM_Handle next = 0;
+    ASSERT_TRUE(VMM_GetMem(next, 1));
+    EXPECT_NE(next, h);
+}
+
 TEST_F(VmmTest, TableHoldsAtMost512Blocks) {
     for (Word i = 1; i <= MaxAnzahl; ++i) {
         VMM_Handle h = 0;
