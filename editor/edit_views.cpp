@@ -149,13 +149,14 @@ void ReDraw() {
 }
 
 void ReDrawMaus() {
-    V_Base_Screen = VMM_Pointer(PSchmier);
-    if (V_Base_Screen) {
+    // The entities' pictures are fetched while the scratch screen is drawn on.
+    const VMM_Pinned scratch(PSchmier);
+    if (scratch.get()) {
+        V_Base_Screen = scratch.get();
         Draw_Layers<MausColumns, MausRows>({Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles, [] {
                          DrawEntities(ScreenMX - Margin, ScreenMY - Margin, Platforms::WhereTheyAre);
                      }});
-        if (const Byte* scratch = VMM_Pointer(PSchmier))
-            AGS_Screen_Copy(Margin, Margin, 0, 0, ViewWidth, ViewHeight, scratch, PSchirm);
+        AGS_Screen_Copy(Margin, Margin, 0, 0, ViewWidth, ViewHeight, scratch.get(), PSchirm);
     }
     V_Base_Screen = PSchirm;
 }

@@ -34,6 +34,9 @@ constexpr Longint NumberRow = 178;
 constexpr Longint DigitPitch = 9;
 
 const std::string NoHeroNote = "LEVEL OHNE HELD!";
+const std::string NoScratchNote = "ZU WENIG SPEICHER FUER DAS SPIELBILD!";
+const std::string NoScratchMessage =
+    "Spiel beendet: zu wenig Speicher fuer den Schmierbildschirm (64000 Bytes).";
 
 template <size_t Frames, class Fn>
 void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {
@@ -96,16 +99,18 @@ void EmptyCharacterBuffer() {
     while (platform::key_pressed()) platform::read_key();
 }
 
-void Frame() {
+// One frame; false when there was no room for the scratch screen.
+bool Frame() {
     platform::timer_reset();
     ++Counter;
     Place_Camera();
-    Draw();
+    if (!Draw()) return false;
     Draw_Zahlen(Held->Punkte1, Held->Punkte2, Held->Leben);
     Keys_To_Flags();
     EmptyCharacterBuffer();
     while (!platform::timer_done()) {
     }
+    return true;
 }
 
 void StartGame(Integer Geld, Integer Konto, Integer Leben) {
@@ -135,9 +140,10 @@ PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integ
     StartGame(Geld, Konto, Leben);
     Log("Spielen ... (Play).");
     platform::timer_set(FrameMs);
+    bool drawn = true;
     do {
-        Frame();
-    } while (!KBD_Scan[KBD_Esc]);
+        drawn = Frame();
+    } while (drawn && !KBD_Scan[KBD_Esc]);
     Geld = Held->Punkte1;
     Konto = Held->Punkte2;
     Leben = Held->Leben;
@@ -148,6 +154,7 @@ PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integ
     Log("Kille Gfx (Play).");
     KillGFX();
     Log("Gekillt.");
+    if (!drawn) return {false, NoScratchMessage, NoScratchNote};
     return {true, "", ""};
 }
 
@@ -165,16 +172,15 @@ void LoadGFX() {
 
 void KillGFX() { ForEachPicture([](TCel& Cel) { FreeCel(Cel); }); }
 
-void Draw() {
-    V_Base_Screen = VMM_Pointer(PSchmier);
-    if (!V_Base_Screen) {
-        V_Base_Screen = PSchirm;
-        return;
-    }
+bool Draw() {
+    // The entities' pictures are fetched while the scratch screen is drawn on.
+    const VMM_Pinned scratch(PSchmier);
+    if (!scratch.get()) return false;
+    V_Base_Screen = scratch.get();
     Draw_Layers<TilesAcross, TilesDown>({16, 16, XScreen, YScreen, 1, &GameStyles, EntityStep});
-    if (const Byte* scratch = VMM_Pointer(PSchmier))
-        AGS_Screen_Copy(16, 16, 16, 8, ViewWidth, ViewHeight, scratch, PSchirm);
+    AGS_Screen_Copy(16, 16, 16, 8, ViewWidth, ViewHeight, scratch.get(), PSchirm);
     V_Base_Screen = PSchirm;
+    return true;
 }
 
 void Draw_Zahlen(Longint Geld, Longint Konto, Longint Leben) {

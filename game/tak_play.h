@@ -31,7 +31,7 @@ extern std::array<TCel, 6> GeldImage;
 extern std::array<TCel, 4> SchalterImage;  // 1 "s_an.cel", 2 "s_aus.cel", 3 "plat.cel"
 extern TCel SteinImage;
 
-// Why a game could not start (the level is not loaded then).
+// Why a game could not start or go on (the level is released then).
 struct PlayResult {
     bool played = false;
     std::string message;  // names the file and what is wrong, for stderr and the log book
@@ -42,8 +42,9 @@ struct PlayResult {
 PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integer& Leben);
 void LoadGFX();
 void KillGFX();
-// Composes one frame with the entity steps and shows the view window.
-void Draw();
+// Composes one frame with the entity steps and shows the view window; false
+// (nothing drawn) when the scratch screen cannot be brought into memory.
+bool Draw();
 void Draw_Zahlen(Longint Geld, Longint Konto, Longint Leben);
 Byte C2N(char Was);
 

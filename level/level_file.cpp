@@ -319,42 +319,46 @@ public:
     void OnChunk(Longint, Word) override {}
     void OnUnknown(Word) override {}
 
+    // A heap overflow ends the program from any allocation below: each block
+    // and record is in the level before the next allocation.
     void OnPattern(const TPGrafik& Record, Byte* Tiles) override {
+        Byte* tiles = Kept(Tiles, PatternBytes);
         PPGrafik pattern = NewRecord<TPGrafik>();
         *pattern = Record;
-        pattern->Grafik = Kept(Tiles, PatternBytes);
+        pattern->Grafik = tiles;
         Pattern_List_Insert(pattern);
     }
 
     void OnEbene(const TEbene& Record, Byte* Cells, Word MapBytes) override {
+        Byte* cells = Kept(Cells, MapBytes);
         PEbene ebene = NewRecord<TEbene>();
         *ebene = Record;
-        ebene->Daten = Kept(Cells, MapBytes);
+        ebene->Daten = cells;
         Ebenen_List_Insert(ebene);
     }
 
     void OnSign(const TSign& Record) override {
         PSign sign = NewRecord<TSign>();
         *sign = Record;
-        sign->EditPic = LoadEntityPic(sign->EditName);
         Sign_List_Insert(sign);
+        sign->EditPic = LoadEntityPic(sign->EditName);
     }
 
     void OnPlat(const TPlat& Record) override {
         PPlat plat = NewRecord<TPlat>();
         *plat = Record;
+        Plat_List_Insert(plat);
         if (for_editor_) {
             plat->EditPic = LoadEntityPic(plat->EditName);
             plat->SchalterPic = LoadEntityPic(plat->SchalterName);
         }
-        Plat_List_Insert(plat);
     }
 
     void OnWesen(const TWesen& Record) override {
         PWesen wesen = NewRecord<TWesen>();
         *wesen = Record;
-        wesen->EditPic = LoadEntityPic(wesen->EditName);
         Wesen_List_Insert(wesen);
+        wesen->EditPic = LoadEntityPic(wesen->EditName);
     }
 
     void OnHeld(const THeld& Record) override {

@@ -1,6 +1,7 @@
 #include "level/level_lists.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "gfx/afs.h"
 #include "memory/vmm.h"
@@ -131,9 +132,10 @@ void Ebenen_List_Done() { ListDone(Ebenen_List_Anfang, Ebenen_List_Ende, Release
 
 TCel LoadEntityPic(const std::string& Name) {
     if (!platform::is_plain_name(Name)) return nullptr;
-    TCel cel = NewCelHeader();
-    if (!AFS_Load_Cel(Name, cel)) FreeCel(cel);
-    return cel;
+    // Released also when the load ends the program (memory manager out of room).
+    std::unique_ptr<PCel, void (*)(TCel)> cel(NewCelHeader(), [](TCel c) { FreeCel(c); });
+    if (!AFS_Load_Cel(Name, cel.get())) return nullptr;
+    return cel.release();
 }
 
 void FreeCel(TCel& Cel) {

@@ -137,13 +137,20 @@ bool SwapOut(Word V) {
     return true;
 }
 
-enum class Room { Made, ShortWrite, NoVictim };
+// An in-memory block is pinned: room may be made once it is released.
+bool AnyPinned() {
+    for (Word i = 1; i <= MaxAnzahl; ++i)
+        if (IsUsed(Entry(i)) && Entry(i).Ort == Memory && Entry(i).Pins > 0) return true;
+    return false;
+}
+
+enum class Room { Made, ShortWrite, OnlyPinned, NoVictim };
 
 // Swaps blocks out until Size fits.
 Room MakeRoom(Longint Size) {
     while (!RoomFor(Size)) {
         const Word victim = ChooseVictim();
-        if (victim == 0) return Room::NoVictim;
+        if (victim == 0) return AnyPinned() ? Room::OnlyPinned : Room::NoVictim;
         if (!SwapOut(victim)) return Room::ShortWrite;
     }
     return Room::Made;
@@ -162,10 +169,18 @@ void ClaimEntry(Word I, Word Size, Word Calls) {
     e.Art = Beweglich;
 }
 
+// The heap's overflow handler: an allocation outside the manager that does
+// not fit swaps out one block after another.
+bool SwapOutForHeap(size_t) {
+    const Word victim = ChooseVictim();
+    return victim != 0 && SwapOut(victim);
+}
+
 // Frees every block and the table. Swap files of this run are removed;
 // errors are ignored, as nothing can be done about them any more. A block
 // whose read-back was stopped by an error is on disk and on the heap.
 void ReleaseTable() {
+    if (platform::heap_error == SwapOutForHeap) platform::heap_error = nullptr;
     if (VMM_Table == nullptr) return;
     for (Word i = 1; i <= MaxAnzahl; ++i) {
         TVMM_Handle& e = Entry(i);
@@ -193,6 +208,7 @@ void InstallExitProcedure() {
 void AllocateTable() {
     if (!platform::heap_take(RoundedHeapSize(TableHeapBytes))) platform::run_error(HeapOverflow);
     VMM_Table = new TVMM_Table();
+    platform::heap_error = SwapOutForHeap;
 }
 
 bool CurrentDirectoryWritable() {
@@ -237,7 +253,7 @@ bool VMM_GetMem(VMM_Handle& H, Word Size) {
     if (j == 0) return false;
     const Room room = MakeRoom(Size);
     if (room == Room::NoVictim) platform::halt(HaltNoRoom);
-    if (room == Room::ShortWrite) return false;
+    if (room != Room::Made) return false;
     ClaimEntry(j, Size, HighestCalls());
     H = j;
     return true;

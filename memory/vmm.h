@@ -40,11 +40,13 @@ extern void (*VMM_DiskOff)();
 // The path for Name inside VMM_Dir (DOS names: exact, then case-insensitive).
 std::string Assign(const std::string& Name);
 
-// A new block of Size bytes (1 or more), zero-filled; false for Size 0.
+// A new block of Size bytes (1 or more), zero-filled; false for Size 0, and
+// when only pinned blocks could make room.
 bool VMM_GetMem(VMM_Handle& H, Word Size);
 // Current address of block H (read back from disk if needed); nullptr for a
 // free entry, or when no room can be made. Valid only until the next
-// VMM_GetMem or VMM_Pointer, unless the block is pinned.
+// VMM_GetMem or VMM_Pointer or heap allocation (which may swap blocks out to
+// make room), unless the block is pinned.
 Byte* VMM_Pointer(Word H);
 bool VMM_FreeMem(Word H);
 // Size in bytes of block H, 0 for a free entry (no use counted).

@@ -324,8 +324,11 @@ double random_real() {
 int32_t mem_avail() { return std::max(machine().options.heap - machine().heap_used, 0); }
 int32_t max_avail() { return mem_avail(); }
 
+bool (*heap_error)(size_t bytes) = nullptr;
+
 bool heap_take(size_t bytes) {
-    if (bytes > size_t(mem_avail())) return false;
+    while (bytes > size_t(mem_avail()))
+        if (heap_error == nullptr || !heap_error(bytes)) return false;
     machine().heap_used += int32_t(bytes);
     return true;
 }

@@ -176,8 +176,11 @@ void console_startup_line(const std::string& text);
 int32_t mem_avail();  // free bytes of the heap
 int32_t max_avail();  // largest free block
 // Counts an allocation against the budget; false when it does not fit.
+// While it does not fit, heap_error (when set) is asked to make room: it
+// returns true when it freed some, and the allocation is tried again.
 bool heap_take(size_t bytes);
 void heap_give(size_t bytes);
+extern bool (*heap_error)(size_t bytes);
 
 // ---------------------------------------------------------------- files
 

@@ -210,13 +210,29 @@ TEST_F(VmmTest, NothingButPinnedBlocksLeftToSwap) {
     const VMM_Pinned one(1);
     EXPECT_EQ(one.get(), nullptr);
     EXPECT_EQ(E(1).Pins, 0);
-    VMM_Handle h = 0;
+    VMM_Handle h = 77;
+    EXPECT_FALSE(VMM_GetMem(h, BlockSize));  // not the end: the pins go again
+    EXPECT_EQ(h, 77);
+}
+
+TEST_F(VmmTest, HeapAllocationsSwapUnpinnedBlocksOutForRoom) {
+    LeaveFree(RoomForThree);
+    ThreeBlocks({1, 1, 1});
+    const VMM_Pinned pin(1);
+    void* record = nullptr;
+    GetMem(record, 3500);
+    EXPECT_EQ(E(1).Ort, Memory);
+    EXPECT_EQ(E(2).Ort, HDD);
+    EXPECT_EQ(E(3).Ort, HDD);
+    void* more = nullptr;
     try {
-        VMM_GetMem(h, BlockSize);
-        FAIL() << "expected a halt";
-    } catch (const platform::Halt& halt) {
-        EXPECT_EQ(halt.code, 255);
+        GetMem(more, 1000);
+        FAIL() << "expected a heap overflow";
+    } catch (const platform::RunError& error) {
+        EXPECT_EQ(error.code, 203);
     }
+    FreeMem(record, 3500);
+    EXPECT_TRUE(Holds(VMM_Pointer(2), BlockSize, 2));
 }
 
 TEST_F(VmmTest, NewBlocksAreZeroAndEmptyOnesAreRefused) {
