@@ -45,5 +45,7 @@ void deliver_mouse_buttons(int bits);
 
 // The 768 palette bytes (6-bit values) of the display.
 const Byte* palette();
+// The text console shows what is written to it (not for the project's own tools).
+bool console_shown();
 
 }  // namespace platform::detail

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 bool on_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-void put(const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stdout); }
+void put(const std::string& utf8) {
+    if (detail::console_shown()) std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
 
 // DOS colour numbers to ANSI colour numbers (bit 3 = bright).
 int ansi_colour(Byte dos) {

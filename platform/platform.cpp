@@ -367,5 +367,7 @@ void deliver_mouse_buttons(int bits) { machine().mouse_buttons = static_cast<Int
 
 const Byte* palette() { return machine().palette.data(); }
 
+bool console_shown() { return machine().options.console; }
+
 }  // namespace detail
 }  // namespace platform

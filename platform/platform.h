@@ -22,6 +22,7 @@ struct Options {
     bool fullscreen = false;
     bool mouse = true;           // a mouse driver is installed
     std::string title = "luma";  // window title
+    bool console = true;         // what is written to the text console shows on stdout
 };
 
 struct ProgramInfo {
@@ -31,15 +32,25 @@ struct ProgramInfo {
     // The files that mark the program's data directory, which run() makes the
     // current one (platform/data_dir.h); none: the program stays where it starts.
     std::vector<std::string> data_files = {};
+    // How many arguments of its own the program takes (max_args kAnyCount:
+    // no limit); another number is refused with the usage.
+    int min_args = 0;
+    int max_args = 0;
+    // One of the project's own tools rather than a program of the system: it
+    // runs headless, and the modules' start-up lines stay off the console.
+    bool tool = false;
 };
+constexpr int kAnyCount = -1;
 
 using ProgramBody = int (*)(const std::vector<std::string>& args);
 
 // Parses the common options (--headless, --script FILE, --heap BYTES, --scale N,
-// --fullscreen, --help, --version; a script runs headless), enters the data
-// directory (ending with 1 when there is none), starts the backend, runs body with the
-// remaining arguments and ends the run: a quit request ends with 0, halt() with
-// its code, run_error() prints one German line to stderr and ends with its code.
+// --fullscreen, --help, --version; a script runs headless), refuses an unknown
+// option or a wrong number of arguments with the usage on stderr and exit
+// code 2, enters the data directory (ending with 1 when there is none), starts
+// the backend, runs body with the remaining arguments and ends the run: a quit
+// request ends with 0, halt() with its code, run_error() prints one German
+// line to stderr and ends with its code.
 // On every way out the display goes back to text mode and the exit procedure
 // chain (ExitProc) runs. Returns the process exit code.
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);

@@ -81,6 +81,22 @@ void print_help(const ProgramInfo& info) {
     std::fputs(kCommonOptions, stdout);
 }
 
+// A call the program does not take: what is wrong, then the usage.
+void refuse_call(const ProgramInfo& info, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", info.name, what.c_str());
+    const std::string usage = info.usage && *info.usage ? info.usage : "Aufruf: " + std::string(info.name) + " [Optionen]";
+    std::fprintf(stderr, "%s%s", usage.c_str(), usage.back() == '\n' ? "" : "\n");
+}
+
+bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// The program's own arguments, counted against what it takes.
+std::optional<std::string> wrong_count(const ProgramInfo& info, size_t count) {
+    if (int(count) < info.min_args) return std::string("Argument fehlt");
+    if (info.max_args != kAnyCount && int(count) > info.max_args) return std::string("zu viele Argumente");
+    return std::nullopt;
+}
+
 struct Parsed {
     Options options;
     std::vector<std::string> args;
@@ -91,6 +107,8 @@ struct Parsed {
 Parsed parse(int argc, char** argv, const ProgramInfo& info) {
     Parsed p;
     p.options.title = info.name;
+    p.options.headless = info.tool;
+    p.options.console = !info.tool;
     int i = 1;
     const auto value = [&](const char* option) -> const char* {
         if (i + 1 < argc) return argv[++i];
@@ -125,12 +143,22 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
         } else if (arg == "--version") {
             std::printf("%s %s\n", info.name, info.version);
             p.exit_code = 0;
+        } else if (arg == "--") {
+            ++i;
+            break;
+        } else if (is_option(arg)) {
+            refuse_call(info, "unbekannte Option " + arg);
+            p.exit_code = kUsageError;
         } else {
-            if (arg == "--") ++i;
             break;
         }
     }
     for (; i < argc; ++i) p.args.emplace_back(argv[i]);
+    if (p.exit_code) return p;
+    if (const std::optional<std::string> wrong = wrong_count(info, p.args.size())) {
+        refuse_call(info, *wrong);
+        p.exit_code = kUsageError;
+    }
     return p;
 }
 

@@ -1,6 +1,8 @@
 // The SDL machine: a 4:3 window in graphics mode, keyboard, mouse, speaker.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <algorithm>
@@ -20,6 +22,24 @@ constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
 constexpr int kAspectWidth = 320, kAspectHeight = 240;
 constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
+
+// Runs fn with stderr sent to /dev/null; its result.
+template <class Fn>
+auto without_stderr(Fn fn) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    const auto result = fn();
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    return result;
+}
 
 class Sdl final : public Backend {
 public:
@@ -312,9 +332,19 @@ private:
         deliver_mouse_buttons(buttons_);
     }
 
+    // Without a sound device the audio libraries report at length on stderr:
+    // they are heard only through the one line here.
     void open_audio() {
         audio_tried_ = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        audio_ = without_stderr([this] { return open_audio_device(); });
+        if (audio_ != 0)
+            SDL_PauseAudioDevice(audio_, 0);
+        else
+            std::fprintf(stderr, "Kein Tonausgang gefunden: es geht ohne Ton weiter (%s).\n", SDL_GetError());
+    }
+
+    SDL_AudioDeviceID open_audio_device() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
         SDL_AudioSpec want{};
         want.freq = kAudioRate;
         want.format = AUDIO_S16SYS;
@@ -322,8 +352,7 @@ private:
         want.samples = 512;
         want.callback = &Sdl::fill_audio;
         want.userdata = this;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
+        return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
 
     // A square wave at the speaker's frequency; silence at 0.

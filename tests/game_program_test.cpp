@@ -75,11 +75,24 @@ TEST_F(Program, LevelsThatCannotBePlayedGiveAMessageAndTheMenuAgain) {
     std::vector<Byte> cut = header;
     for (Byte b : {5, 0, 3, 0, 0}) cut.push_back(b);  // a hero chunk that ends at once
     test::write_file("kaputt.lvl", cut);
-    for (const char* name : {"", "nix.lvl", "ohne.lvl", "kaputt.lvl", "nix*.lvl"}) {
-        const std::string typed = *name ? std::string("type ") + name + "\n" : "";
-        const std::string chooser = std::string(name).find('*') != std::string::npos ? "key Space\n" : "";
-        EXPECT_EQ(Run(Testen + typed + "key Return\n" + chooser + "wait 100\nkey Space\n" + Ende), 0) << name;
-        EXPECT_EQ(Text("logbuch.dat").find("Spielen"), std::string::npos) << name;
+    // The box says it short; stderr and the log book tell the whole story.
+    struct Case {
+        const char* name;
+        std::string story;
+    };
+    const std::string here = fs::current_path().string() + "/";
+    for (const Case& c : {Case{"", "Kein Dateiname angegeben."},
+                          Case{"nix.lvl", "Datei \"nix.lvl\" nicht gefunden (gesucht: " + here + "nix.lvl)."},
+                          Case{"gibtsnicht.lvl", "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
+                          Case{"ohne.lvl", "Level ohne.lvl hat keinen Helden."},
+                          Case{"kaputt.lvl", "Level kaputt.lvl ist beschaedigt: Datei endet mitten im Helden-Block."},
+                          Case{"nix*.lvl", "Kein Dateiname angegeben."}}) {
+        const std::string typed = *c.name ? std::string("type ") + c.name + "\n" : "";
+        const std::string chooser = std::string(c.name).find('*') != std::string::npos ? "key Space\n" : "";
+        EXPECT_EQ(Run(Testen + typed + "key Return\n" + chooser + "wait 100\nkey Space\n" + Ende), 0) << c.name;
+        EXPECT_EQ(Text("logbuch.dat").find("Spielen"), std::string::npos) << c.name;
+        EXPECT_EQ(Text("err.txt"), c.story + "\n");
+        EXPECT_NE(Text("logbuch.dat").find(": " + c.story + "\r\n"), std::string::npos) << c.name;
     }
     EXPECT_EQ(Occurrences(Text("logbuch.dat"), "Lade Level (Play)."), 2);  // the two files that exist
 }

@@ -96,6 +96,8 @@ TEST_F(LvltoolTest, ResaveWritesTheMeaningfulBytesBack) {
         test::write_file("in.lvl", level(filler).bytes);
         const ToolRun r = lvltool("resave in.lvl out.lvl");
         EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "");  // no start-up lines of the modules
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(test::read_file("out.lvl"), level(0).bytes) << int(filler);
     }
 }

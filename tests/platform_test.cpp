@@ -495,7 +495,8 @@ TEST(Run, EveryWayOutEndsWithItsCodeAfterTheExitProcedures) {
         exits.clear();
         const char* argv[] = {"prog", "--script", "in.txt", "--heap", "5000", "own", "--headless"};
         testing::internal::CaptureStderr();
-        const int code = platform::run(7, const_cast<char**>(argv), {"prog", "1.0", ""}, c.body);
+        const int code = platform::run(7, const_cast<char**>(argv),
+                                       {.name = "prog", .version = "1.0", .usage = "", .max_args = 2}, c.body);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(exits, (std::vector<std::string>{"second", "first in text mode"}));
@@ -513,6 +514,47 @@ TEST(Run, VersionAndBadOptionsEndBeforeTheProgram) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(platform::run(3, const_cast<char**>(bad), {"prog", "1.0", ""}, body_returns), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+// A call the program does not take ends with 2 before the program, with what
+// is wrong and the usage on stderr.
+TEST(Run, UnknownOptionsAndWrongCountsAreRefusedWithTheUsage) {
+    struct Case {
+        std::vector<const char*> argv;
+        int code;
+        const char* error;
+    };
+    const platform::ProgramInfo one_or_two{.name = "prog", .version = "1.0", .usage = "Aufruf: prog A [B]",
+                                           .min_args = 1, .max_args = 2};
+    for (const Case& c : {Case{{"prog", "--bogus", "a"}, 2, "prog: unbekannte Option --bogus\nAufruf: prog A [B]\n"},
+                          Case{{"prog", "--headless", "-x", "a"}, 2, "prog: unbekannte Option -x\nAufruf: prog A [B]\n"},
+                          Case{{"prog"}, 2, "prog: Argument fehlt\nAufruf: prog A [B]\n"},
+                          Case{{"prog", "a", "b", "c"}, 2, "prog: zu viele Argumente\nAufruf: prog A [B]\n"},
+                          Case{{"prog", "--headless", "--", "-a"}, 3, ""},
+                          Case{{"prog", "--headless", "a", "-b"}, 3, ""}}) {
+        run_args.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::run(int(c.argv.size()), const_cast<char**>(c.argv.data()), one_or_two, body_returns), c.code);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(run_args.empty(), c.code == 2);
+    }
+}
+
+int body_announces(const std::vector<std::string>&) {
+    platform::console_startup_line("VMM Version 1.03");
+    return 0;
+}
+
+// The project's own tools run headless and keep the modules' lines off the console.
+TEST(Run, ToolsKeepTheConsoleQuiet) {
+    const char* argv[] = {"prog", "--headless"};
+    for (bool tool : {false, true}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(platform::run(2, const_cast<char**>(argv), {.name = "prog", .version = "1.0", .usage = "", .tool = tool},
+                                body_announces),
+                  0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), tool ? "" : "[16777216] VMM Version 1.03\n") << tool;
+    }
 }
 
 }  // namespace

@@ -22,20 +22,23 @@ void write_picture(const std::string& path, int seed) {
     test::write_file(path, test::image_file(320, 200, pixels, Pic_Magic));
 }
 
-// Runs tilecut headless with the arguments; its output goes to out.txt.
+// Runs tilecut headless with the arguments; stdout goes to out.txt, stderr to err.txt.
 int run_tilecut(const std::string& args) {
     const std::string command =
-        std::string("\"") + LUMA_BUILD_DIR + "/tilecut\" --headless " + args + " >out.txt 2>&1";
+        std::string("\"") + LUMA_BUILD_DIR + "/tilecut\" --headless " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string output() {
-    std::ifstream in("out.txt");
+std::string text_of(const char* path) {
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+std::string output() { return text_of("out.txt"); }
+std::string errors() { return text_of("err.txt"); }
 
 // Tile n is the square at ((n mod 20) * 16, (n div 20) * 16), rows top first.
 void expect_tile_set(const std::string& path, int seed) {
@@ -58,21 +61,54 @@ TEST(Tilecut, CutsEveryMatchingPictureIntoATileSet) {
     write_picture("LEVEL1.PIC", 3);
     write_picture("sub/c.Pic", 4);
     write_picture("ab", 5);
-    ASSERT_EQ(run_tilecut("'*.pic' 'sub/*.PIC' ab"), 0) << output();
+    ASSERT_EQ(run_tilecut("'*.pic' 'sub/*.PIC' ab"), 0) << errors();
     expect_tile_set("a.dat", 1);
     expect_tile_set("b.dat", 2);
     expect_tile_set("LEVEL1.dat", 3);
     expect_tile_set("sub/c.dat", 4);
     expect_tile_set("ab.dat", 5);
-    EXPECT_NE(output().find("] AFS Version 1.03"), std::string::npos);
+    const std::string out = output();
+    EXPECT_NE(out.find("] AFS Version 1.03"), std::string::npos);
+    const std::string written = out.substr(out.find("a.pic -> "));
+    EXPECT_EQ(written, "a.pic -> a.dat\nb.pic -> b.dat\nLEVEL1.PIC -> LEVEL1.dat\nsub/c.Pic -> sub/c.dat\nab -> ab.dat\n");
+    EXPECT_EQ(errors(), "");
 }
 
-TEST(Tilecut, WithoutArgumentsPrintsTheUsageLine) {
+TEST(Tilecut, WithoutArgumentsPrintsTheUsageLineOnStderr) {
     test::TempDir tmp;
     write_picture("a.pic", 1);
-    EXPECT_EQ(run_tilecut(""), 0);
-    EXPECT_NE(output().find("TILECUT Name (Joker sind erlaubt)\n"), std::string::npos);
+    EXPECT_EQ(run_tilecut(""), 2);
+    EXPECT_EQ(errors(), "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n");
     EXPECT_FALSE(fs::exists("a.dat"));
+}
+
+// Each file that cannot be cut is named with its reason and gets no tile
+// set; the others are cut, and the run ends with 1.
+TEST(Tilecut, PicturesThatCannotBeCutAreNamedAndWriteNothing) {
+    test::TempDir tmp;
+    write_picture("gut.pic", 1);
+    write_picture("kurz.pic", 2);
+    std::filesystem::resize_file("kurz.pic", PicFileHeaderSize + 320 * 100);
+    test::write_file("text.pic", {'h', 'i', '\n'});
+    fs::create_directory("ordner.pic");
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {{"fehlt.pic", "fehlt.pic gibt es nicht"},
+                          {"kurz.pic", "kurz.pic ist zu kurz: der Kopf nennt 64000 Bildpunkte, die Datei enthält 32000"},
+                          {"text.pic", "text.pic ist kein Bild"},
+                          {"ordner.pic", "ordner.pic ist ein Verzeichnis"}};
+    EXPECT_EQ(run_tilecut("fehlt.pic kurz.pic text.pic ordner.pic gut.pic"), 1);
+    const std::string err = errors();
+    for (const Case& c : cases) {
+        EXPECT_NE(err.find(std::string("tilecut: ") + c.why + "; keine Kacheldatei geschrieben.\n"), std::string::npos)
+            << err;
+        const std::string dat = std::string(c.name).substr(0, std::string(c.name).size() - 4) + ".dat";
+        EXPECT_FALSE(fs::exists(dat)) << dat;
+    }
+    expect_tile_set("gut.dat", 1);
+    EXPECT_NE(output().find("gut.pic -> gut.dat\n"), std::string::npos);
 }
 
 TEST(Tilecut, OutputThatCannotBeWrittenIsARunTimeError) {
@@ -80,7 +116,7 @@ TEST(Tilecut, OutputThatCannotBeWrittenIsARunTimeError) {
     write_picture("a.pic", 1);
     fs::create_directory("a.dat");
     EXPECT_NE(run_tilecut("a.pic"), 0);
-    EXPECT_NE(output().find("a.dat"), std::string::npos) << output();
+    EXPECT_NE(errors().find("a.dat"), std::string::npos) << errors();
     EXPECT_FALSE(fs::exists("a.dat.tmp"));
     EXPECT_TRUE(fs::is_directory("a.dat"));
 }

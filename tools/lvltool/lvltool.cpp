@@ -216,9 +216,7 @@ int Body(const std::vector<std::string>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    static char headless[] = "--headless";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, headless);
-    const platform::ProgramInfo info{"lvltool", "1.0", Usage};
-    return platform::run(int(args.size()), args.data(), info, Body);
+    return platform::run(argc, argv,
+                         {.name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 3, .tool = true},
+                         Body);
 }

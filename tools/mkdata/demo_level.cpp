@@ -376,19 +376,15 @@ bool Write(const std::string& dir, const Plan& plan) {
 }
 
 bool MakeDemoLevel(const std::string& dir) {
-    platform::Options options;
-    options.headless = true;
-    platform::init(options);
     Start_Level(TLevel{"demo.lvl", "Das Tak-Team", "15.06.1995", "Einmal alles: Plattformen, Geld und Wesen", Width, Height});
     Plan plan;
     Landscape(plan);
     Scenery(plan);
     const bool ok = Write(dir, plan);
     Kill_Level();
-    platform::shutdown();
     return ok;
 }
 
 }  // namespace
 
-MKDATA_ARTWORK(80, "the demo level", MakeDemoLevel);
+MKDATA_ARTWORK(80, "den Demolevel demo.lvl", MakeDemoLevel);

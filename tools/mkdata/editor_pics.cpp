@@ -92,7 +92,7 @@ bool make_editor_pictures(const std::string& dir) {
            mkdata::write_cel(dir, Plat, platform()) && mkdata::write_cel(dir, Schalter, lever(false));
 }
 
-MKDATA_ARTWORK(20, "the editor pictures", make_editor_pictures);
+MKDATA_ARTWORK(20, "die Editorbilder", make_editor_pictures);
 
 }  // namespace
 }  // namespace sprites

@@ -458,7 +458,7 @@ bool MakeFall(const std::string& dir) {
 
 bool MakeIntroPictures(const std::string& dir) { return MakeTrotter(dir) && MakeFall(dir); }
 
-MKDATA_ARTWORK(50, "intro pictures", MakeIntroPictures);
+MKDATA_ARTWORK(50, "die Introbilder", MakeIntroPictures);
 
 }  // namespace
 }  // namespace mkdata

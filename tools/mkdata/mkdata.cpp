@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/platform.h"
+
 namespace mkdata {
 namespace {
 
@@ -189,22 +191,40 @@ Registration::Registration(int order, const char* name, Artwork make) {
 
 }  // namespace mkdata
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkdata DIRECTORY\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+namespace {
+
+constexpr char kUsage[] =
+    "Aufruf: mkdata [Optionen] VERZEICHNIS\n"
+    "Zeichnet den Standard-Datensatz (lib.pic, monitor.pic, die Sprites, die\n"
+    "Editorbilder, die Bilder der Kachelsaetze mit ihren .dat-Dateien, demo.lvl\n"
+    "und die Introbilder) in VERZEICHNIS; ein fehlendes Verzeichnis wird angelegt.\n"
+    "Ende mit Code 1, wenn eine Datei nicht geschrieben werden kann, und mit\n"
+    "Code 2 bei falschem Aufruf.";
+
+int MakeDataSet(const std::vector<std::string>& args) {
+    const std::string& dir = args[0];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "mkdata: Verzeichnis %s laesst sich nicht anlegen: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
     auto entries = mkdata::registry();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.order < b.order; });
     for (const auto& e : entries) {
         if (!e.make(dir)) {
-            std::fprintf(stderr, "mkdata: could not make %s in %s\n", e.name, dir.c_str());
+            std::fprintf(stderr, "mkdata: konnte %s nicht in %s schreiben\n", e.name, dir.c_str());
             return 1;
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return platform::run(argc, argv,
+                         {.name = "mkdata", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = 1, .tool = true},
+                         MakeDataSet);
 }

@@ -80,6 +80,6 @@ bool make_monitor(const std::string& dir) {
     return mkdata::write_pic(dir, "monitor.pic", pic);
 }
 
-MKDATA_ARTWORK(30, "the play screen frame", make_monitor);
+MKDATA_ARTWORK(30, "den Spielrahmen monitor.pic", make_monitor);
 
 }  // namespace

@@ -341,7 +341,7 @@ bool make_sprites(const std::string& dir) {
     return ok;
 }
 
-MKDATA_ARTWORK(20, "the sprites", make_sprites);
+MKDATA_ARTWORK(20, "die Sprites", make_sprites);
 
 }  // namespace
 }  // namespace sprites

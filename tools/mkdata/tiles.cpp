@@ -301,7 +301,7 @@ bool make_ground(const std::string& dir) {
     return mkdata::write_pic(dir, ground::Picture, picture);
 }
 
-MKDATA_ARTWORK(10, "the ground tile set", make_ground);
+MKDATA_ARTWORK(10, "den Kachelsatz ground", make_ground);
 
 // ---------------------------------------------------------------- sky
 
@@ -381,7 +381,7 @@ bool make_sky(const std::string& dir) {
     return mkdata::write_pic(dir, sky::Picture, picture);
 }
 
-MKDATA_ARTWORK(10, "the sky tile set", make_sky);
+MKDATA_ARTWORK(10, "den Kachelsatz sky", make_sky);
 
 // ---------------------------------------------------------------- deko
 
@@ -585,7 +585,7 @@ bool make_deko(const std::string& dir) {
     return mkdata::write_pic(dir, deko::Picture, picture);
 }
 
-MKDATA_ARTWORK(10, "the decoration tile set", make_deko);
+MKDATA_ARTWORK(10, "den Kachelsatz deko", make_deko);
 
 }  // namespace
 }  // namespace tiles

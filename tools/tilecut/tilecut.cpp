@@ -1,5 +1,6 @@
 // TILECUT: cuts the upper 320 x 192 pixels of full-screen pictures into tile
 // set files of 240 tiles of 16 x 16 pixels.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr int kDiskWriteError = 101;
 constexpr int kAccessDenied = 5;
 constexpr int kHeapOverflow = 203;
 constexpr const char* kUsage = "TILECUT Name (Joker sind erlaubt)";
+constexpr int kSomeNotCut = 1;
 
 void InitModules() {
     ATV_Init();
@@ -45,13 +47,32 @@ std::string TileSetName(const std::string& name) {
     return stem + ".dat";
 }
 
-// Loads the picture straight into the screen and shows it with its palette.
-void ShowPicture(const std::string& name) {
+// Why the picture could not be loaded whole, from what its file holds and
+// what its header says.
+std::string WhyNotLoaded(const std::string& name, const TPic& pic) {
+    if (platform::directory_exists(platform::resolve_path(Assign(name)))) return "ist ein Verzeichnis";
+    platform::File file;
+    if (!file.open_read(Assign(name))) return "lässt sich nicht lesen";
+    const int64_t size = file.size();
+    if (size < int64_t(PicFileHeaderSize) || pic.Magic != Pic_Magic) return "ist kein Bild";
+    const int64_t pixels = PixelCount(pic.SizeLo, pic.SizeHi);
+    const int64_t held = size - int64_t(PicFileHeaderSize);
+    if (held < pixels)
+        return "ist zu kurz: der Kopf nennt " + std::to_string(pixels) + " Bildpunkte, die Datei enthält " +
+               std::to_string(held);
+    if (pixels > platform::kScreenBytes) return "hat mehr Bildpunkte, als der Bildschirm fasst";
+    return "hat weniger Bildpunkte als " + std::to_string(pic.dX) + " x " + std::to_string(pic.dY);
+}
+
+// Loads the picture straight into the screen and shows it with its palette;
+// "" when it was loaded whole, else why not.
+std::string ShowPicture(const std::string& name) {
     TPic pic;
     pic.Image = ScreenSegment;
-    AFS_Load_Pic(name, pic);
+    const bool loaded = AFS_Load_Pic(name, pic);
     if (pic.Magic == Pic_Magic) AGS_Write_Dac(pic.Color);
     platform::delay(kShowMs);
+    return loaded ? "" : WhyNotLoaded(name, pic);
 }
 
 // Writes the 240 tiles of the screen through the 16 x 16 transfer cel.
@@ -82,27 +103,48 @@ void WriteTileSet(const std::string& target) {
     platform::run_error(created && !written ? kDiskWriteError : kAccessDenied, target);
 }
 
-// Converts the picture `name` found in `dir` (the pattern's directory part).
-void Convert(const std::string& dir, const std::string& name) {
-    ShowPicture(dir + name);
-    WriteTileSet(dir + TileSetName(name));
+void NotCut(const std::string& name, const std::string& why) {
+    std::fprintf(stderr, "tilecut: %s %s; keine Kacheldatei geschrieben.\n", name.c_str(), why.c_str());
+}
+
+// Converts the picture `name` found in `dir` (the pattern's directory part);
+// false when it could not be read whole, and then writes nothing.
+bool Convert(const std::string& dir, const std::string& name) {
+    const std::string picture = dir + name;
+    const std::string why = ShowPicture(picture);
+    if (!why.empty()) {
+        NotCut(picture, why);
+        return false;
+    }
+    const std::string target = dir + TileSetName(name);
+    WriteTileSet(target);
+    std::printf("%s -> %s\n", picture.c_str(), Assign(target).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+// Converts every match of the pattern; false when none matches or one fails.
+bool ConvertMatches(const std::string& pattern) {
+    const std::vector<std::string> found = platform::find_files(pattern);
+    if (found.empty()) NotCut(pattern, "gibt es nicht");
+    bool all = !found.empty();
+    for (const std::string& name : found) all = Convert(DirectoryOf(pattern), name) && all;
+    return all;
 }
 
 int Tilecut(const std::vector<std::string>& args) {
     InitModules();
-    if (args.empty()) {
-        platform::console_writeln(kUsage);
-        return 0;
-    }
     AGS_Vga_On();
-    for (const std::string& pattern : args)
-        for (const std::string& found : platform::find_files(pattern)) Convert(DirectoryOf(pattern), found);
+    bool all = true;
+    for (const std::string& pattern : args) all = ConvertMatches(pattern) && all;
     AGS_Vga_Off();
-    return 0;
+    return all ? 0 : kSomeNotCut;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run(argc, argv, {"tilecut", "1.0", kUsage}, Tilecut);
+    return platform::run(argc, argv,
+                         {.name = "tilecut", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = platform::kAnyCount},
+                         Tilecut);
 }

@@ -1,0 +1,78 @@
+// Every program run with a call it does not take, or on a file that is not
+// there: its exit code, what it says on stderr, and nothing left behind.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Call {
+    std::string program, args;
+    int code;
+    std::string says;  // a piece of stderr
+};
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
+    test::TempDir tmp;
+    test::write_file("datei", {1});
+    const fs::path out = fs::path(tmp.path()).parent_path() / (fs::path(tmp.path()).filename().string() + ".out");
+    const Call calls[] = {
+        {"tak_jr", "--bogus", 2, "tak_jr: unbekannte Option --bogus\nAufruf: tak_jr"},
+        {"tak_jr", "demo.lvl", 2, "tak_jr: zu viele Argumente\n"},
+        {"auftakt", "-x", 2, "auftakt: unbekannte Option -x\n"},
+        {"auftakt", "fall.mon", 2, "auftakt: zu viele Argumente\n"},
+        {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},
+        {"tilecut", "--bogus a.pic", 2, "tilecut: unbekannte Option --bogus\n"},
+        {"tilecut", "fehlt.pic", 1, "tilecut: fehlt.pic gibt es nicht"},
+        {"mkdata", "", 2, "mkdata: Argument fehlt\nAufruf: mkdata"},
+        {"mkdata", "--bogus", 2, "mkdata: unbekannte Option --bogus\n"},
+        {"mkdata", "a b", 2, "mkdata: zu viele Argumente\n"},
+        {"mkdata", "datei/daten", 1, "mkdata: Verzeichnis datei/daten laesst sich nicht anlegen"},
+        {"lvltool", "", 2, "lvltool: Argument fehlt\n"},
+        {"lvltool", "--bogus info a.lvl", 2, "lvltool: unbekannte Option --bogus\n"},
+        {"lvltool", "info fehlt.lvl", 1, "Level fehlt.lvl laesst sich nicht oeffnen."},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.program + " " + c.args);
+        const std::string command = std::string(LUMA_BUILD_DIR) + "/" + c.program + " " + c.args + " >'" +
+                                    out.string() + "' 2>'" + out.string() + ".err'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
+        EXPECT_NE(text_of(out.string() + ".err").find(c.says), std::string::npos) << text_of(out.string() + ".err");
+        if (c.code == 2) {
+            EXPECT_EQ(text_of(out), "");
+        }
+        // Nothing made in the directory the program ran in.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"datei"});
+    }
+    fs::remove(out);
+    fs::remove(out.string() + ".err");
+}
+
+// The common options of mkdata answer without drawing anything.
+TEST(Programs, MkdataHelpAndVersionMakeNoFolders) {
+    test::TempDir tmp;
+    for (const char* option : {"--help", "--version"}) {
+        const std::string command = std::string(LUMA_BUILD_DIR) + "/mkdata " + option + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << option;
+        EXPECT_TRUE(fs::is_empty(".")) << option;
+    }
+}
+
+}  // namespace
