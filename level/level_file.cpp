@@ -241,8 +241,8 @@ private:
                 continue;
             }
             if (!ReadPayload(identifier))
-                return Refused(DamagedLevel,
-                               Damaged(name_, std::string("Datei endet mitten im ") + ChunkName(identifier) + "-Block."));
+                return Refused(DamagedLevel, Damaged(name_, std::string("Datei endet mitten im ") +
+                                                                ChunkName(identifier) + "-Block."));
         }
     }
 

@@ -84,7 +84,8 @@ void print_help(const ProgramInfo& info) {
 // A call the program does not take: what is wrong, then the usage.
 void refuse_call(const ProgramInfo& info, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", info.name, what.c_str());
-    const std::string usage = info.usage && *info.usage ? info.usage : "Aufruf: " + std::string(info.name) + " [Optionen]";
+    const std::string usage =
+        info.usage && *info.usage ? info.usage : "Aufruf: " + std::string(info.name) + " [Optionen]";
     std::fprintf(stderr, "%s%s", usage.c_str(), usage.back() == '\n' ? "" : "\n");
 }
 

@@ -83,7 +83,9 @@ TEST_F(Program, LevelsThatCannotBePlayedGiveAMessageAndTheMenuAgain) {
     const std::string here = fs::current_path().string() + "/";
     for (const Case& c : {Case{"", "Kein Dateiname angegeben."},
                           Case{"nix.lvl", "Datei \"nix.lvl\" nicht gefunden (gesucht: " + here + "nix.lvl)."},
-                          Case{"gibtsnicht.lvl", "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
+                          // The box takes 12 characters: the name looked for is the cut one.
+                          Case{"gibtsnicht.lvl",
+                               "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
                           Case{"ohne.lvl", "Level ohne.lvl hat keinen Helden."},
                           Case{"kaputt.lvl", "Level kaputt.lvl ist beschaedigt: Datei endet mitten im Helden-Block."},
                           Case{"nix*.lvl", "Kein Dateiname angegeben."}}) {

@@ -381,8 +381,10 @@ TEST_F(MenuTest, FileBoxWindowOnTwoHundredNames) {
                 for (int x = frame.left; x <= frame.right; ++x) {
                     if (x >= left && x < right) continue;
                     const int dx = std::abs(x - arrow_x), dy = y - row - 2;
-                    const bool arrow = (up && dy >= 0 && dy < 3 && dx <= dy) || (down && dy >= 0 && dy < 3 && dx <= 2 - dy);
-                    ASSERT_EQ(ScreenAt(x, y), arrow ? arrow_color : frame_at(x, y)) << "row " << k << " at " << x << ", " << y;
+                    const bool in_arrow_rows = dy >= 0 && dy < 3;
+                    const bool arrow = in_arrow_rows && ((up && dx <= dy) || (down && dx <= 2 - dy));
+                    ASSERT_EQ(ScreenAt(x, y), arrow ? arrow_color : frame_at(x, y))
+                        << "row " << k << " at " << x << ", " << y;
                 }
         }
     }

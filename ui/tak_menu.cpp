@@ -159,7 +159,8 @@ void DrawMenuItems(PMenItem Items, const MenuWindow& W, int Selected) {
 }
 
 void PutPixel(int X, int Y, Byte Color) {
-    if (V_Base_Screen != nullptr && X >= 0 && X < kWidth && Y >= 0 && Y < kHeight) V_Base_Screen[Y * kWidth + X] = Color;
+    if (V_Base_Screen != nullptr && X >= 0 && X < kWidth && Y >= 0 && Y < kHeight)
+        V_Base_Screen[Y * kWidth + X] = Color;
 }
 
 // The title bar's colour: the blank of the title font.

@@ -216,7 +216,7 @@ int Body(const std::vector<std::string>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run(argc, argv,
-                         {.name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 3, .tool = true},
-                         Body);
+    const platform::ProgramInfo info{
+        .name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 3, .tool = true};
+    return platform::run(argc, argv, info, Body);
 }

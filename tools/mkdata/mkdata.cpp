@@ -206,7 +206,8 @@ int MakeDataSet(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "mkdata: Verzeichnis %s laesst sich nicht anlegen: %s\n", dir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "mkdata: Verzeichnis %s laesst sich nicht anlegen: %s\n", dir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     auto entries = mkdata::registry();
@@ -224,7 +225,7 @@ int MakeDataSet(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run(argc, argv,
-                         {.name = "mkdata", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = 1, .tool = true},
-                         MakeDataSet);
+    const platform::ProgramInfo info{
+        .name = "mkdata", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = 1, .tool = true};
+    return platform::run(argc, argv, info, MakeDataSet);
 }

@@ -144,7 +144,7 @@ int Tilecut(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run(argc, argv,
-                         {.name = "tilecut", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = platform::kAnyCount},
-                         Tilecut);
+    const platform::ProgramInfo info{
+        .name = "tilecut", .version = "1.0", .usage = kUsage, .min_args = 1, .max_args = platform::kAnyCount};
+    return platform::run(argc, argv, info, Tilecut);
 }
