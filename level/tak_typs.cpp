@@ -1,6 +1,7 @@
 #include "level/tak_typs.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "gfx/ags.h"
 #include "memory/vmm.h"
@@ -30,10 +31,19 @@ std::string LogLine(int32_t FreeHeap, const std::string& Was) {
 
 void Log(const std::string& Was) {
     const std::string line = LogLine(platform::mem_avail(), Was) + LineEnd;
+    const std::string path = Assign(LogBookName);
     platform::File book;
-    if (!book.open_append(Assign(LogBookName))) return;
-    book.write(line.data(), line.size());
-    book.close();
+    if (!book.open_append(path)) return;
+    const int64_t before = book.size();
+    const bool written = book.write(line.data(), line.size()) == line.size();
+    if (book.close() && written) return;
+    // A line that did not reach the disk whole is taken out again; a log
+    // book this line would have begun goes again.
+    std::error_code ignored;
+    if (before > 0)
+        std::filesystem::resize_file(path, uintmax_t(before), ignored);
+    else
+        platform::erase_file(path);
 }
 
 template <class T> T* NewRecord() {

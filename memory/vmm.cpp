@@ -213,9 +213,10 @@ void AllocateTable() {
 
 bool CurrentDirectoryWritable() {
     platform::File f;
-    if (!f.create(CheckFile) || !f.close()) return false;
+    if (!f.create(CheckFile)) return false;
+    const bool closed = f.close();
     platform::erase_file(CheckFile);
-    return true;
+    return closed;
 }
 
 // Creates Dir and any missing parent directories.

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +87,96 @@ std::string join(const std::string& dir, const std::string& name) {
 
 FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
 
+// ---------------------------------------------------------------- faults
+
+struct FaultPlan {
+    bool armed = false;
+    bool from_environment = false;
+    uint32_t n = 0;
+    FileFault fault = FileFault::DiskFull;
+    uint32_t counted = 0;
+    bool hit = false;
+};
+
+// LUMA_FILE_FAULT=n:full or n:denied.
+FaultPlan plan_from_environment() {
+    FaultPlan plan;
+    const char* text = std::getenv("LUMA_FILE_FAULT");
+    if (text == nullptr) return plan;
+    char* rest = nullptr;
+    plan.n = uint32_t(std::strtoul(text, &rest, 10));
+    plan.fault = std::string(rest) == ":denied" ? FileFault::AccessDenied : FileFault::DiskFull;
+    plan.armed = plan.from_environment = true;
+    return plan;
+}
+
+FaultPlan& plan() {
+    static FaultPlan plan = plan_from_environment();
+    return plan;
+}
+
+// Counts an operation: the fault when it is the armed one.
+std::optional<FileFault> fault_for(const char* operation) {
+    FaultPlan& p = plan();
+    if (!p.armed) return std::nullopt;
+    if (++p.counted != p.n) return std::nullopt;
+    p.hit = true;
+    if (p.from_environment) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlaegt fehl\n", operation, p.n);
+    last_error = p.fault == FileFault::DiskFull ? 101 : 5;
+    return p.fault;
+}
+
+// What a failing write stores of `bytes`.
+size_t stored_despite(FileFault fault, size_t bytes) { return fault == FileFault::DiskFull ? bytes / 2 : 0; }
+
+// The first `limit` bytes of the pieces.
+std::vector<Piece> first_bytes(const std::vector<Piece>& pieces, size_t limit) {
+    std::vector<Piece> kept;
+    for (const Piece& p : pieces) {
+        if (limit == 0) break;
+        kept.push_back({p.bytes, std::min(p.size, limit)});
+        limit -= kept.back().size;
+    }
+    return kept;
+}
+
+// The pieces one after another with the system's gathering write; bytes written.
+size_t write_gathered(FILE* f, const std::vector<Piece>& pieces) {
+    if (std::fflush(f) != 0) {
+        note_error(101);
+        return 0;
+    }
+    std::vector<iovec> rest;
+    rest.reserve(pieces.size());
+    for (const Piece& p : pieces)
+        if (p.size > 0) rest.push_back(iovec{const_cast<void*>(p.bytes), p.size});
+    size_t put = 0;
+    for (size_t first = 0; first < rest.size();) {
+        const ssize_t n = ::writev(fileno(f), &rest[first], int(std::min<size_t>(rest.size() - first, IOV_MAX)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            note_error(101);
+            break;
+        }
+        put += size_t(n);
+        // Past the pieces written whole, into the one written in part.
+        for (size_t left = size_t(n); left > 0;) {
+            const size_t step = std::min(left, rest[first].iov_len);
+            rest[first].iov_base = static_cast<Byte*>(rest[first].iov_base) + step;
+            rest[first].iov_len -= step;
+            left -= step;
+            if (rest[first].iov_len == 0) ++first;
+        }
+    }
+    return put;
+}
+
 }  // namespace
+
+void arm_file_fault(uint32_t n, FileFault fault) { plan() = {true, false, n, fault, 0, false}; }
+void disarm_file_fault() { plan() = {}; }
+uint32_t file_operations_counted() { return plan().counted; }
+bool file_fault_hit() { return plan().hit; }
 
 bool is_plain_name(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
@@ -156,6 +247,7 @@ bool File::create(const std::string& path) { return create_exact(resolve_path(pa
 
 bool File::create_exact(const std::string& path) {
     close();
+    if (fault_for("create")) return false;
     handle_ = std::fopen(path.c_str(), "wb");
     if (!handle_) note_error(5);
     return is_open();
@@ -163,6 +255,7 @@ bool File::create_exact(const std::string& path) {
 
 bool File::open_append(const std::string& path) {
     close();
+    if (fault_for("create")) return false;
     handle_ = std::fopen(resolve_path(path).c_str(), "ab");
     if (!handle_) note_error(5);
     return is_open();
@@ -183,6 +276,8 @@ size_t File::write(const void* buffer, size_t bytes) {
         last_error = 103;
         return 0;
     }
+    if (const auto fault = fault_for("write"))
+        return std::fwrite(buffer, 1, stored_despite(*fault, bytes), stream(handle_));
     const size_t put = std::fwrite(buffer, 1, bytes, stream(handle_));
     if (put < bytes) note_error(101);
     return put;
@@ -193,33 +288,12 @@ size_t File::write_pieces(const std::vector<Piece>& pieces) {
         last_error = 103;
         return 0;
     }
-    if (std::fflush(stream(handle_)) != 0) {
-        note_error(101);
-        return 0;
+    if (const auto fault = fault_for("write")) {
+        size_t total = 0;
+        for (const Piece& p : pieces) total += p.size;
+        return write_gathered(stream(handle_), first_bytes(pieces, stored_despite(*fault, total)));
     }
-    std::vector<iovec> rest;
-    rest.reserve(pieces.size());
-    for (const Piece& p : pieces)
-        if (p.size > 0) rest.push_back(iovec{const_cast<void*>(p.bytes), p.size});
-    size_t put = 0;
-    for (size_t first = 0; first < rest.size();) {
-        const ssize_t n = ::writev(fileno(stream(handle_)), &rest[first], int(std::min<size_t>(rest.size() - first, IOV_MAX)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            note_error(101);
-            break;
-        }
-        put += size_t(n);
-        // Past the pieces written whole, into the one written in part.
-        for (size_t left = size_t(n); left > 0;) {
-            const size_t step = std::min(left, rest[first].iov_len);
-            rest[first].iov_base = static_cast<Byte*>(rest[first].iov_base) + step;
-            rest[first].iov_len -= step;
-            left -= step;
-            if (rest[first].iov_len == 0) ++first;
-        }
-    }
-    return put;
+    return write_gathered(stream(handle_), pieces);
 }
 
 bool File::seek(int64_t position) {
@@ -238,10 +312,11 @@ int64_t File::size() {
 
 bool File::close() {
     if (!handle_) return true;
-    const bool ok = std::fclose(stream(handle_)) == 0;
+    const bool faulted = fault_for("close").has_value();
+    const bool closed = std::fclose(stream(handle_)) == 0;
     handle_ = nullptr;
-    if (!ok) note_error(101);
-    return ok;
+    if (!closed) note_error(101);
+    return closed && !faulted;
 }
 
 bool erase_file(const std::string& path) {
@@ -255,6 +330,7 @@ bool rename_file(const std::string& from, const std::string& to) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
+    if (fault_for("rename")) return false;
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     note_error(5);
     return false;

@@ -19,8 +19,6 @@ constexpr Word kTileSide = 16;
 constexpr Word kTilesPerRow = 20;
 constexpr Word kTileCount = 240;
 constexpr Word kShowMs = 400;
-constexpr int kDiskWriteError = 101;
-constexpr int kAccessDenied = 5;
 constexpr int kHeapOverflow = 203;
 constexpr const char* kUsage = "TILECUT Name (Joker sind erlaubt)";
 constexpr int kSomeNotCut = 1;
@@ -93,14 +91,14 @@ void WriteTileSet(const std::string& target) {
     TCel cel;
     if (!AGS_New_Cel(cel, kTileSide, kTileSide)) platform::run_error(kHeapOverflow);
     platform::File out;
-    const bool created = out.create(temp);
-    const bool written = created && WriteTiles(out, cel);
+    const bool written = out.create(temp) && WriteTiles(out, cel) && platform::rename_file(temp, path);
+    const int error = platform::dos_error_code();
     VMM_FreeMem(cel->Image);
     DisposeCelHeader(cel);
-    if (written && platform::rename_file(temp, path)) return;
+    if (written) return;
     out.close();
     platform::erase_file(temp);
-    platform::run_error(created && !written ? kDiskWriteError : kAccessDenied, target);
+    platform::run_error(error, target);
 }
 
 void NotCut(const std::string& name, const std::string& why) {
