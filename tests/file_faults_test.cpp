@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -266,13 +267,14 @@ std::string Operation(const ToolRun& Run) {
 }
 
 // Runs the tool with every operation failing in turn, until the first n that
-// it does not reach; Check after each run. Each operation fails as on a full
-// disk; without permission too, except a write that follows a write (a tool
-// that writes a file piece by piece). The number of operations.
+// it does not reach (or Limit); Check after each run. Each operation fails as
+// on a full disk; without permission too, except a write that follows a write
+// (a tool that writes a file piece by piece). The number of operations.
 uint32_t ForEveryToolFault(const std::string& Command, const std::function<void()>& Before,
-                           const std::function<void(const ToolRun&, FileFault)>& Check) {
+                           const std::function<void(const ToolRun&, FileFault)>& Check,
+                           uint32_t Limit = UINT32_MAX) {
     std::string previous;
-    for (uint32_t n = 1;; ++n) {
+    for (uint32_t n = 1; n <= Limit; ++n) {
         SCOPED_TRACE("operation " + std::to_string(n));
         Before();
         const ToolRun full = RunTool(Command, n, FileFault::DiskFull);
@@ -285,6 +287,7 @@ uint32_t ForEveryToolFault(const std::string& Command, const std::function<void(
         }
         previous = operation;
     }
+    return Limit;
 }
 
 // After a run: no temporary file, no write test file, no swap file.
@@ -346,6 +349,38 @@ TEST(ToolFaults, LvltoolResaveKeepsTheOldFileOrWritesTheWholeNewOne) {
             ExpectNoLeftovers();
         });
     EXPECT_GE(operations, 4u);
+}
+
+// The data set's files: each made whole or kept. A run of mkdata makes about
+// 330 file operations and takes long under the sanitizers, so the table runs
+// over those of its first three files; the level it writes last goes through
+// the level writer of the table above.
+TEST(ToolFaults, MkdataKeepsEveryOldFileOrWritesTheWholeNewOne) {
+    test::TempDir tmp;
+    const std::string mkdata = std::string(LUMA_BUILD_DIR) + "/mkdata ";
+    ASSERT_EQ(RunTool(mkdata + "neu", 0, FileFault::DiskFull).code, 0);
+    std::map<std::string, std::vector<Byte>> made;
+    for (const auto& entry : fs::directory_iterator("neu"))
+        made[entry.path().filename().string()] = test::read_file(entry.path().string());
+    const auto old_files = [&] {
+        fs::remove_all("daten");
+        fs::create_directory("daten");
+        for (const auto& [name, bytes] : made) test::write_file("daten/" + name, OldFile);
+    };
+    ForEveryToolFault(mkdata + "daten", old_files, [&](const ToolRun& run, FileFault) {
+        if (run.code != 0) {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.err.find("mkdata: konnte"), std::string::npos) << run.err;
+        }
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator("daten")) {
+            const std::string name = entry.path().filename().string();
+            names.insert(name);
+            const std::vector<Byte> bytes = test::read_file(entry.path().string());
+            EXPECT_TRUE(bytes == made[name] || (run.code != 0 && bytes == OldFile)) << name;
+        }
+        EXPECT_EQ(names.size(), made.size());
+    }, 12);
 }
 
 }  // namespace

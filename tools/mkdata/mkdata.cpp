@@ -147,10 +147,15 @@ uint32_t Rng::next() {
 int Rng::range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
 
 bool write_bytes(const std::string& path, const std::vector<Byte>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const std::string temporary = path + ".tmp";
+    platform::File out;
+    const bool written = out.create_exact(temporary) && out.write(bytes.data(), bytes.size()) == bytes.size() &&
+                         out.close() && platform::replace_file(temporary, path);
+    if (!written) {
+        out.close();
+        platform::erase_file(temporary);
+    }
+    return written;
 }
 
 bool write_image(const std::string& path, const Canvas& canvas, const TColor& palette) {
