@@ -1,0 +1,375 @@
+// Soak: game after game of random play on generated levels and the demo
+// level, headless, until a number of frames is reached. Each generated level
+// (random size, layers, tile sets, entities and pictures, odd values among
+// them) is written to a file and played with random presses and releases of
+// the game keys, ended by Escape after a random number of frames. After every
+// game the free heap and the number of live VMM blocks must be what they were
+// before it; a difference ends the run with a message.
+// Usage: soak [--frames N] [--seed S] [--heap BYTES]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/tak_play.h"
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "gfx/atv.h"
+#include "gfx/cnt.h"
+#include "input/kbd.h"
+#include "level/level_file.h"
+#include "memory/ems.h"
+#include "memory/vmm.h"
+#include "memory/vvp.h"
+#include "platform/platform.h"
+#include "ui/tak_menu.h"
+
+namespace {
+
+struct Settings {
+    long long frames = 1000000;
+    uint32_t seed = 1;
+    int32_t heap = 16 * 1024 * 1024;
+};
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "soak: %s\n", why.c_str());
+    std::exit(1);
+}
+
+Settings ParseArguments(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) Fail("usage: soak [--frames N] [--seed S] [--heap BYTES]");
+        const char* value = argv[++i];
+        if (option == "--frames") s.frames = std::atoll(value);
+        else if (option == "--seed") s.seed = uint32_t(std::strtoul(value, nullptr, 10));
+        else if (option == "--heap") s.heap = int32_t(std::atol(value));
+        else Fail("unknown option " + option);
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- random values
+
+class Dice {
+public:
+    explicit Dice(uint32_t seed) : engine_(seed) {}
+    int Range(int lo, int hi) {
+        return std::uniform_int_distribution<int>(std::min(lo, hi), std::max(lo, hi))(engine_);
+    }
+    bool Chance(int percent) { return Range(1, 100) <= percent; }
+    template <class T> const T& Pick(const std::vector<T>& from) {
+        return from[size_t(Range(0, int(from.size()) - 1))];
+    }
+    // Mostly a value in lo..hi, sometimes one at the ends of the type.
+    Integer Int(int lo, int hi) {
+        if (Chance(85)) return Integer(Range(lo, hi));
+        return Pick(std::vector<Integer>{INT16_MIN, -32767, -1, 0, 1, 32767, Integer(Range(-32768, 32767))});
+    }
+    Word Bits(int lo, int hi) { return Word(Chance(85) ? Range(lo, hi) : Range(0, 65535)); }
+
+private:
+    std::mt19937 engine_;
+};
+
+// ---------------------------------------------------------------- generated levels
+
+const std::vector<std::string> PictureNames = {
+    "geld1.cel", "held.cel", "hai_l1.cel", "4711_r3.cel", "bonus.cel", "gag.cel", "stein.cel",
+    "plat.cel",  "s_an.cel", "fehlt.cel",  "",           "../lib.pic", std::string(300, 'x')};
+
+template <class T> T* Block(Dice& dice, Longint Size) {
+    void* block = nullptr;
+    GetMem(block, Word(Size));
+    Byte* bytes = static_cast<Byte*>(block);
+    for (Longint b = 0; b < Size; ++b) bytes[b] = Byte(dice.Range(0, 255));
+    return static_cast<T*>(block);
+}
+
+void AddTileSets(Dice& dice, std::vector<std::string>& names) {
+    const int sets = dice.Range(0, 3);
+    for (int i = 0; i < sets; ++i) {
+        PPGrafik p = NewRecord<TPGrafik>();
+        p->Name = dice.Chance(80) ? "set" + std::to_string(dice.Range(0, 2)) + ".dat" : "";
+        p->Grafik = Block<Byte>(dice, PatternBytes);
+        Pattern_List_Insert(p);
+        names.push_back(p->Name);
+    }
+    names.push_back("fehlt.dat");
+}
+
+// Cells: random bytes (tile numbers 240 and above, high bytes set), or a
+// random share of the cells with a tile and the rest empty.
+void FillCells(Dice& dice, TEbene& e) {
+    if (dice.Chance(40)) return;
+    std::memset(e.Daten, 0, size_t(CellMapBytes()));
+    const int share = dice.Pick(std::vector<int>{0, 5, 30});
+    for (Longint c = 0; c < Level->dX; ++c)
+        for (Longint r = 0; r < Level->dY; ++r)
+            if (dice.Range(1, 100) <= share) SetCellTile(e, c, r, Byte(dice.Range(0, 255)));
+}
+
+void AddLayers(Dice& dice, const std::vector<std::string>& sets) {
+    const int layers = dice.Range(0, 5);
+    for (int i = 0; i < layers; ++i) {
+        PEbene e = NewRecord<TEbene>();
+        e->PatternName = dice.Pick(sets);
+        e->EbenenName = "ebene" + std::to_string(i);
+        e->Daten = Block<Byte>(dice, CellMapBytes());
+        FillCells(dice, *e);
+        e->Flags = dice.Bits(0, 15);
+        e->Prioritaet = dice.Int(-5, 5);
+        e->GranX = dice.Int(-3, 4);
+        e->GranY = dice.Int(-3, 4);
+        Ebenen_List_Insert(e);
+    }
+}
+
+void AddSigns(Dice& dice, int w, int h) {
+    for (int i = dice.Range(0, 12); i > 0; --i) {
+        PSign s = NewRecord<TSign>();
+        s->pX = dice.Int(-32, w + 32);
+        s->pY = dice.Int(-32, h + 32);
+        s->Art = dice.Bits(0, 5);
+        s->Flags = dice.Bits(0, 7);
+        s->EditName = dice.Pick(PictureNames);
+        Sign_List_Insert(s);
+    }
+}
+
+void AddPlatforms(Dice& dice, int w, int h) {
+    for (int i = dice.Range(0, 8); i > 0; --i) {
+        PPlat p = NewRecord<TPlat>();
+        p->minX = dice.Int(-32, w);
+        p->maxX = dice.Int(p->minX, w + 32);
+        p->minY = dice.Int(-32, h);
+        p->maxY = dice.Int(p->minY, h + 32);
+        p->pX = dice.Int(p->minX, p->maxX);
+        p->pY = dice.Int(p->minY, p->maxY);
+        p->SchalterX = dice.Int(-32, w + 32);
+        p->SchalterY = dice.Int(-32, h + 32);
+        p->Art = dice.Bits(0, 6);
+        p->Flags = dice.Bits(0, 1);
+        p->AnAus = dice.Chance(50);
+        p->Counter = dice.Bits(0, 100);
+        p->SchalterName = dice.Pick(PictureNames);
+        p->EditName = dice.Pick(PictureNames);
+        Plat_List_Insert(p);
+    }
+}
+
+void AddCreatures(Dice& dice, int w, int h) {
+    for (int i = dice.Range(0, 12); i > 0; --i) {
+        PWesen c = NewRecord<TWesen>();
+        c->Leben = dice.Int(-1, 5);
+        c->R = dice.Int(-2, 2);
+        c->vX = dice.Int(-8, 8);
+        c->vY = dice.Int(-8, 8);
+        c->pX = dice.Int(-32, w + 32);
+        c->pY = dice.Int(-32, h + 32);
+        c->Art = dice.Bits(0, 5);
+        c->Flags = dice.Bits(0, 3);
+        c->Counter = dice.Bits(0, 20);
+        c->EditName = dice.Pick(PictureNames);
+        Wesen_List_Insert(c);
+    }
+}
+
+void AddHero(Dice& dice, int w, int h) {
+    Held = NewRecord<THeld>();
+    Held->Leben = dice.Int(0, 5);
+    Held->Energie = dice.Int(0, 100);
+    Held->Punkte1 = dice.Int(0, 999);
+    Held->Punkte2 = dice.Int(0, 999);
+    Held->Punkte3 = dice.Int(0, 999);
+    Held->R = dice.Int(-2, 2);
+    Held->vX = dice.Int(-8, 8);
+    Held->vY = dice.Int(-8, 8);
+    Held->pX = dice.Int(0, w);
+    Held->pY = dice.Int(0, h);
+    Held->Waffe = dice.Bits(0, 3);
+    Held->Flags = dice.Bits(0, 63);
+    Held->Counter = dice.Bits(0, 20);
+    Held->EditName = dice.Pick(PictureNames);
+}
+
+// A random level of 1 to MaxLevelCells cells, written to file Name and
+// released again.
+void WriteRandomLevel(Dice& dice, const std::string& Name) {
+    const int cells = dice.Chance(30) ? dice.Range(1, 400) : dice.Range(1, MaxLevelCells);
+    const Word dX = Word(dice.Range(1, cells));
+    const Word dY = Word(std::max(1, cells / dX));
+    PHeld GameHero = std::exchange(Held, nullptr);  // the game's hero stays as it is
+    Start_Level(TLevel{"soak", "soak", "15.06.1995", "zufall", dX, dY});
+    std::vector<std::string> sets;
+    AddTileSets(dice, sets);
+    AddLayers(dice, sets);
+    AddSigns(dice, dX * 16, dY * 16);
+    AddPlatforms(dice, dX * 16, dY * 16);
+    AddCreatures(dice, dX * 16, dY * 16);
+    if (dice.Chance(95)) AddHero(dice, dX * 16, dY * 16);
+    const LevelWriteResult written = Write_Level(Name);
+    Kill_Level();
+    Held = GameHero;
+    if (!written.ok) Fail("level not written: " + written.message);
+}
+
+// ---------------------------------------------------------------- key input
+
+const std::vector<std::string> GameKeys = {"Left", "Right", "Down", "Left Ctrl", "Left Alt"};
+
+// Presses and releases of the game keys over Frames frames, then Escape; the
+// timeline is moved on to the present first. A last line stays due after
+// the game so that the machine does not run out of script while it ends.
+std::string GameScript(Dice& dice, int Frames, uint64_t& ScriptEnd) {
+    std::string s;
+    const uint64_t now = platform::ticks_ms();
+    if (now > ScriptEnd) s += "wait " + std::to_string(now - ScriptEnd) + "\n";
+    std::vector<bool> held(GameKeys.size(), false);
+    int elapsed = 0;
+    const int length = Frames * 30;
+    while (true) {
+        const int step = dice.Range(0, 400);
+        if (elapsed + step >= length) break;
+        elapsed += step;
+        s += "wait " + std::to_string(step) + "\n";
+        const size_t k = size_t(dice.Range(0, int(GameKeys.size()) - 1));
+        s += (held[k] ? "release " : "press ") + GameKeys[k] + "\n";
+        held[k] = !held[k];
+    }
+    s += "wait " + std::to_string(length - elapsed) + "\n";
+    for (size_t k = 0; k < GameKeys.size(); ++k)
+        if (held[k]) s += "release " + GameKeys[k] + "\n";
+    s += "press Escape\nwait 90\nrelease Escape\nwait 30\nbutton none\n";
+    ScriptEnd = std::max(now, ScriptEnd) + uint64_t(length) + 120;
+    return s;
+}
+
+// Runs the clock over what is left of the script (a game that did not start
+// leaves all of it).
+void DrainScript() {
+    while (!platform::script_finished()) platform::delay(500);
+}
+
+// ---------------------------------------------------------------- balance
+
+int LiveBlocks() {
+    int live = 0;
+    for (Word h = 1; h <= MaxAnzahl; ++h) live += VMM_Size(h) > 0 ? 1 : 0;
+    return live;
+}
+
+struct Balance {
+    int32_t heap;
+    int blocks;
+    bool hero;
+};
+
+Balance Take() { return {platform::mem_avail(), LiveBlocks(), Held != nullptr}; }
+
+// The hero record outlives the game; the first game that loads one keeps it.
+void CheckBalance(const Balance& before, long long game, const std::string& level) {
+    const Balance after = Take();
+    const int32_t hero = !before.hero && after.hero ? THeldSize : 0;
+    if (after.heap + hero == before.heap && after.blocks == before.blocks) return;
+    Fail("game " + std::to_string(game) + " (" + level + "): heap " + std::to_string(before.heap) +
+         " -> " + std::to_string(after.heap + hero) + ", live VMM blocks " +
+         std::to_string(before.blocks) + " -> " + std::to_string(after.blocks));
+}
+
+// ---------------------------------------------------------------- the run
+
+void StartModules() {
+    ATV_Init();
+    VMM_Init();
+    Ags_Init();
+    Ems_Init();
+    VVP_Init();
+    Cnt_Init();
+    AFS_Init();
+    Tak_Typs_Init();
+    Tak_Menu_Init();
+    KBD_Init();
+    Tak_Play_Init();
+}
+
+// A fresh directory holding a copy of the data set becomes the current one.
+std::string EnterDataCopy() {
+    char pattern[] = "/tmp/luma_soak_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr) Fail("no temporary directory");
+    for (const auto& entry : std::filesystem::directory_iterator(LUMA_DATA_DIR))
+        std::filesystem::copy(entry.path(), std::filesystem::path(dir) / entry.path().filename());
+    std::filesystem::current_path(dir);
+    return dir;
+}
+
+struct Totals {
+    long long frames = 0, games = 0, refused = 0;
+};
+
+void PlayOne(Dice& dice, Totals& totals, uint64_t& ScriptEnd, Integer& Geld, Integer& Konto,
+             Integer& Leben) {
+    const std::string level = dice.Chance(20) ? "demo.lvl" : "soak" + std::to_string(totals.games % 3) + ".lvl";
+    if (level != "demo.lvl") WriteRandomLevel(dice, level);
+    const Balance before = Take();
+    platform::script_append(GameScript(dice, dice.Range(1, 1500), ScriptEnd));
+    const Word counter = Counter;
+    const PlayResult result = Play(level, Geld, Konto, Leben);
+    DrainScript();
+    CheckBalance(before, totals.games, level);
+    totals.frames += Word(Counter - counter);
+    ++totals.games;
+    if (!result.played) ++totals.refused;
+    if (dice.Chance(10)) Leben = 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Settings settings = ParseArguments(argc, argv);
+    const std::string dir = EnterDataCopy();
+    platform::Options options;
+    options.headless = true;
+    options.heap = settings.heap;
+    options.console = false;
+    platform::init(options);
+    StartModules();
+    platform::timer_start();
+    AGS_Vga_On();
+    AGS_Write_Dac(MenPic.Color);
+    Dice dice(settings.seed);
+    Totals totals;
+    uint64_t script_end = 0;
+    Integer Geld = 0, Konto = 0, Leben = 3;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        while (totals.frames < settings.frames) PlayOne(dice, totals, script_end, Geld, Konto, Leben);
+    } catch (const platform::RunError& e) {
+        Fail("game " + std::to_string(totals.games) + ": " + platform::run_error_text(e.code, e.file) +
+             " (data in " + dir + ")");
+    } catch (const platform::Halt& e) {
+        Fail("game " + std::to_string(totals.games) + ": halt " + std::to_string(e.code) + " (data in " + dir + ")");
+    } catch (const platform::QuitRequest&) {
+        Fail("game " + std::to_string(totals.games) + ": the script ran out (data in " + dir + ")");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    AGS_Vga_Off();
+    platform::timer_stop();
+    platform::shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+    std::printf("soak: seed %u, %lld games (%lld not started), %lld frames in %.1f s = %.0f frames/s\n",
+                settings.seed, totals.games, totals.refused, totals.frames, seconds, totals.frames / seconds);
+    return 0;
+}
