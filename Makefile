@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps build asan fuzz bench clean
+.PHONY: all run test deps build asan soak fuzz bench clean
 
 all: build
 
@@ -25,6 +25,14 @@ test: build
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS="-DLUMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+# Random play on generated levels under the sanitizers for SOAK_FRAMES frames:
+# after every game the heap and the VMM blocks are back where they were.
+SOAK_FRAMES ?= 20000
+soak:
+	cmake -S . -B build-asan -DLUMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build build-asan -j $(JOBS) --target soak
+	build-asan/soak --frames $(SOAK_FRAMES)
 
 # libFuzzer targets, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

@@ -42,7 +42,8 @@ struct Settings {
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "soak: %s\n", why.c_str());
-    std::exit(1);
+    std::fflush(stderr);
+    std::_Exit(1);  // as it stands: what is still allocated is no leak
 }
 
 Settings ParseArguments(int argc, char** argv) {
