@@ -2,9 +2,12 @@
 // level, headless, until a number of frames is reached. Each generated level
 // (random size, layers, tile sets, entities and pictures, odd values among
 // them) is written to a file and played with random presses and releases of
-// the game keys, ended by Escape after a random number of frames. After every
-// game the free heap and the number of live VMM blocks must be what they were
-// before it; a difference ends the run with a message.
+// the game keys, ended by Escape after a random number of frames. Most games
+// call Play in this process: after each the free heap and the number of live
+// VMM blocks must be what they were before it. Every 25th game is followed by
+// a run of tak_jr itself choosing four levels with "TESTEN" in its start menu:
+// it must end with 0 and its log book show the heap of each game balanced.
+// A difference ends the run with a message; the data directory stays then.
 // Usage: soak [--frames N] [--seed S] [--heap BYTES]
 #include <unistd.h>
 
@@ -205,8 +208,8 @@ void AddHero(Dice& dice, int w, int h) {
 }
 
 // A random level of 1 to MaxLevelCells cells, written to file Name and
-// released again.
-void WriteRandomLevel(Dice& dice, const std::string& Name) {
+// released again; with a hero HeroPercent times in a hundred.
+void WriteRandomLevel(Dice& dice, const std::string& Name, int HeroPercent) {
     const int cells = dice.Chance(30) ? dice.Range(1, 400) : dice.Range(1, MaxLevelCells);
     const Word dX = Word(dice.Range(1, cells));
     const Word dY = Word(std::max(1, cells / dX));
@@ -218,7 +221,7 @@ void WriteRandomLevel(Dice& dice, const std::string& Name) {
     AddSigns(dice, dX * 16, dY * 16);
     AddPlatforms(dice, dX * 16, dY * 16);
     AddCreatures(dice, dX * 16, dY * 16);
-    if (dice.Chance(95)) AddHero(dice, dX * 16, dY * 16);
+    if (dice.Chance(HeroPercent)) AddHero(dice, dX * 16, dY * 16);
     const LevelWriteResult written = Write_Level(Name);
     Kill_Level();
     Held = GameHero;
@@ -229,16 +232,15 @@ void WriteRandomLevel(Dice& dice, const std::string& Name) {
 
 const std::vector<std::string> GameKeys = {"Left", "Right", "Down", "Left Ctrl", "Left Alt"};
 
-// Presses and releases of the game keys over Frames frames, then Escape; the
-// timeline is moved on to the present first. A last line stays due after
-// the game so that the machine does not run out of script while it ends.
-std::string GameScript(Dice& dice, int Frames, uint64_t& ScriptEnd) {
+constexpr int FrameMs = 30;
+
+// Presses and releases of the game keys over Frames frames, all let go
+// again, then Escape held for three frames.
+std::string KeyScript(Dice& dice, int Frames) {
     std::string s;
-    const uint64_t now = platform::ticks_ms();
-    if (now > ScriptEnd) s += "wait " + std::to_string(now - ScriptEnd) + "\n";
     std::vector<bool> held(GameKeys.size(), false);
     int elapsed = 0;
-    const int length = Frames * 30;
+    const int length = Frames * FrameMs;
     while (true) {
         const int step = dice.Range(0, 400);
         if (elapsed + step >= length) break;
@@ -251,9 +253,17 @@ std::string GameScript(Dice& dice, int Frames, uint64_t& ScriptEnd) {
     s += "wait " + std::to_string(length - elapsed) + "\n";
     for (size_t k = 0; k < GameKeys.size(); ++k)
         if (held[k]) s += "release " + GameKeys[k] + "\n";
-    s += "press Escape\nwait 90\nrelease Escape\nwait 30\nbutton none\n";
-    ScriptEnd = std::max(now, ScriptEnd) + uint64_t(length) + 120;
-    return s;
+    return s + "press Escape\nwait 90\nrelease Escape\n";
+}
+
+// The key script of one game on the timeline of this machine, moved on to
+// the present first. A last line stays due after the game so that the
+// machine does not run out of script while it ends.
+std::string GameScript(Dice& dice, int Frames, uint64_t& ScriptEnd) {
+    const uint64_t now = platform::ticks_ms();
+    const std::string catch_up = now > ScriptEnd ? "wait " + std::to_string(now - ScriptEnd) + "\n" : "";
+    ScriptEnd = std::max(now, ScriptEnd) + uint64_t(Frames) * FrameMs + 120;
+    return catch_up + KeyScript(dice, Frames) + "wait 30\nbutton none\n";
 }
 
 // Runs the clock over what is left of the script (a game that did not start
@@ -317,12 +327,86 @@ std::string EnterDataCopy() {
 
 struct Totals {
     long long frames = 0, games = 0, refused = 0;
+    long long menu_games = 0, menu_frames = 0;
 };
+
+// ---------------------------------------------------------------- through the start menu
+
+constexpr int GamesPerSession = 4;
+constexpr int GamesBetweenSessions = 25;
+const std::string Testen = "key Down\nkey Down\nkey Down\nkey Down\nkey Return\n";  // the fifth item
+const std::string Ende = "wait 100\nkey Up\nkey Return\n";  // the last item, from the first
+
+// The free heap of each log book line: the text after the number, and the number.
+std::vector<std::pair<std::string, int32_t>> LogBookHeap() {
+    std::vector<std::pair<std::string, int32_t>> lines;
+    std::FILE* f = std::fopen("logbuch.dat", "rb");
+    if (f == nullptr) return lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        int heap = 0, text = 0;
+        if (std::sscanf(line, "Mem %d: %n", &heap, &text) < 1 || text == 0) continue;
+        std::string what = line + text;
+        while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
+        lines.emplace_back(what, heap);
+    }
+    std::fclose(f);
+    return lines;
+}
+
+// Each game of the log book ends with the free heap it began with; the first
+// one keeps its hero record.
+void CheckSessionBalance(long long session) {
+    const auto lines = LogBookHeap();
+    int games = 0;
+    int32_t before = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].first == "Lade Level (Play).") before = lines[i].second;
+        if (lines[i].first != "Kille Gfx (Play).") continue;
+        const int32_t after = lines[i + 1].second + (games == 0 ? THeldSize : 0);
+        if (after != before)
+            Fail("start-menu session " + std::to_string(session) + ", game " + std::to_string(games) +
+                 ": heap " + std::to_string(before) + " -> " + std::to_string(after));
+        ++games;
+    }
+    if (games != GamesPerSession)
+        Fail("start-menu session " + std::to_string(session) + ": " + std::to_string(games) + " games played");
+}
+
+// A run of the game program itself on the same data: levels chosen with
+// "TESTEN" and their names in the start menu, played with random keys, then
+// "ENDE". It must end with 0 (a sanitizer report ends it otherwise).
+void PlaySession(Dice& dice, Totals& totals) {
+    const long long session = totals.games / GamesBetweenSessions;
+    std::string script;
+    for (int g = 0; g < GamesPerSession; ++g) {
+        const std::string level = dice.Chance(20) ? "demo.lvl" : "menu" + std::to_string(g) + ".lvl";
+        if (level != "demo.lvl") WriteRandomLevel(dice, level, 100);
+        const int frames = dice.Range(1, 1500);
+        script += Testen + "type " + level + "\nkey Return\nwait 100\n" + KeyScript(dice, frames);
+        totals.menu_frames += frames;
+    }
+    std::FILE* f = std::fopen("menu.script", "wb");
+    if (f == nullptr) Fail("menu.script cannot be written");
+    std::fputs((script + Ende).c_str(), f);
+    std::fclose(f);
+    std::remove("logbuch.dat");
+    const std::string command =
+        std::string(LUMA_BUILD_DIR) + "/tak_jr --headless --script menu.script > menu.out 2> menu.err";
+    const int status = std::system(command.c_str());
+    if (status != 0)
+        Fail("start-menu session " + std::to_string(session) + ": tak_jr ended with status " +
+             std::to_string(status) + " (menu.err in " + std::filesystem::current_path().string() + ")");
+    CheckSessionBalance(session);
+    totals.menu_games += GamesPerSession;
+}
+
+// ---------------------------------------------------------------- in this process
 
 void PlayOne(Dice& dice, Totals& totals, uint64_t& ScriptEnd, Integer& Geld, Integer& Konto,
              Integer& Leben) {
     const std::string level = dice.Chance(20) ? "demo.lvl" : "soak" + std::to_string(totals.games % 3) + ".lvl";
-    if (level != "demo.lvl") WriteRandomLevel(dice, level);
+    if (level != "demo.lvl") WriteRandomLevel(dice, level, 95);
     const Balance before = Take();
     platform::script_append(GameScript(dice, dice.Range(1, 1500), ScriptEnd));
     const Word counter = Counter;
@@ -355,7 +439,10 @@ int main(int argc, char** argv) {
     Integer Geld = 0, Konto = 0, Leben = 3;
     const auto start = std::chrono::steady_clock::now();
     try {
-        while (totals.frames < settings.frames) PlayOne(dice, totals, script_end, Geld, Konto, Leben);
+        while (totals.frames + totals.menu_frames < settings.frames) {
+            PlayOne(dice, totals, script_end, Geld, Konto, Leben);
+            if (totals.games % GamesBetweenSessions == 0) PlaySession(dice, totals);
+        }
     } catch (const platform::RunError& e) {
         Fail("game " + std::to_string(totals.games) + ": " + platform::run_error_text(e.code, e.file) +
              " (data in " + dir + ")");
@@ -370,7 +457,9 @@ int main(int argc, char** argv) {
     platform::shutdown();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-    std::printf("soak: seed %u, %lld games (%lld not started), %lld frames in %.1f s = %.0f frames/s\n",
-                settings.seed, totals.games, totals.refused, totals.frames, seconds, totals.frames / seconds);
+    std::printf("soak: seed %u; %lld games in this process (%lld not started), %lld frames; "
+                "%lld games through the start menu of tak_jr, %lld frames; %lld frames in %.1f s = %.0f frames/s\n",
+                settings.seed, totals.games, totals.refused, totals.frames, totals.menu_games, totals.menu_frames,
+                totals.frames + totals.menu_frames, seconds, double(totals.frames + totals.menu_frames) / seconds);
     return 0;
 }
