@@ -92,12 +92,12 @@ const std::vector<std::string> PictureNames = {
     "geld1.cel", "held.cel", "hai_l1.cel", "4711_r3.cel", "bonus.cel", "gag.cel", "stein.cel",
     "plat.cel",  "s_an.cel", "fehlt.cel",  "",           "../lib.pic", std::string(300, 'x')};
 
-template <class T> T* Block(Dice& dice, Longint Size) {
+Byte* RandomBlock(Dice& dice, Longint Size) {
     void* block = nullptr;
     GetMem(block, Word(Size));
     Byte* bytes = static_cast<Byte*>(block);
     for (Longint b = 0; b < Size; ++b) bytes[b] = Byte(dice.Range(0, 255));
-    return static_cast<T*>(block);
+    return bytes;
 }
 
 void AddTileSets(Dice& dice, std::vector<std::string>& names) {
@@ -105,7 +105,7 @@ void AddTileSets(Dice& dice, std::vector<std::string>& names) {
     for (int i = 0; i < sets; ++i) {
         PPGrafik p = NewRecord<TPGrafik>();
         p->Name = dice.Chance(80) ? "set" + std::to_string(dice.Range(0, 2)) + ".dat" : "";
-        p->Grafik = Block<Byte>(dice, PatternBytes);
+        p->Grafik = RandomBlock(dice, PatternBytes);
         Pattern_List_Insert(p);
         names.push_back(p->Name);
     }
@@ -129,7 +129,7 @@ void AddLayers(Dice& dice, const std::vector<std::string>& sets) {
         PEbene e = NewRecord<TEbene>();
         e->PatternName = dice.Pick(sets);
         e->EbenenName = "ebene" + std::to_string(i);
-        e->Daten = Block<Byte>(dice, CellMapBytes());
+        e->Daten = RandomBlock(dice, CellMapBytes());
         FillCells(dice, *e);
         e->Flags = dice.Bits(0, 15);
         e->Prioritaet = dice.Int(-5, 5);

@@ -144,6 +144,7 @@ PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integ
     do {
         drawn = Frame();
     } while (drawn && !KBD_Scan[KBD_Esc]);
+    EmptyCharacterBuffer();  // what was typed in the last frame (Escape too) is the game's
     Geld = Held->Punkte1;
     Konto = Held->Punkte2;
     Leben = Held->Leben;

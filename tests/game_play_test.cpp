@@ -848,7 +848,9 @@ TEST_F(Games, TwoGamesCarryTheValuesAndTheFrameCounter) {
     ASSERT_TRUE(Play("zwei.lvl", Geld, Konto, Leben).played);
     const Word frames = Counter;
     EXPECT_GE(frames, 4);
-    EXPECT_EQ(platform::ticks_ms() - start, 30u * frames);  // every frame 30 ms, not less
+    // Every frame 30 ms, not less; after the last one only the poll for typed keys.
+    EXPECT_GE(platform::ticks_ms() - start, 30u * frames);
+    EXPECT_LT(platform::ticks_ms() - start, 30u * frames + 30u);
     EXPECT_EQ(Geld, 15);
     EXPECT_EQ(Konto, 7);
     EXPECT_EQ(Leben, 3);
@@ -867,6 +869,14 @@ TEST_F(Games, EscapeWithinOneFrameDoesNotEndTheGame) {
     platform::script_append("wait 50\nkey Escape\nwait 100\nkey Left\n");
     EXPECT_THROW(Play("esc.lvl", Geld, Konto, Leben), platform::QuitRequest);
     EXPECT_GE(Counter, 5);
+}
+
+TEST_F(Games, KeysOfTheLastFrameDoNotReachTheStartMenu) {
+    WriteLevel("last.lvl");
+    Integer Geld = 0, Konto = 0, Leben = 3;
+    platform::script_append("wait 100\npress Down\npress Escape\nwait 40\nrelease Escape\nrelease Down\n");
+    ASSERT_TRUE(Play("last.lvl", Geld, Konto, Leben).played);
+    EXPECT_FALSE(platform::key_pressed());
 }
 
 TEST_F(Games, LogBookTellsTheStepsOfAGame) {
