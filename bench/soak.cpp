@@ -233,6 +233,8 @@ void WriteRandomLevel(Dice& dice, const std::string& Name, int HeroPercent) {
 const std::vector<std::string> GameKeys = {"Left", "Right", "Down", "Left Ctrl", "Left Alt"};
 
 constexpr int FrameMs = 30;
+constexpr int EscapeMs = 3 * FrameMs;
+constexpr int TrailMs = FrameMs;  // from the release of Escape to the last line
 
 // Presses and releases of the game keys over Frames frames, all let go
 // again, then Escape held for three frames.
@@ -253,7 +255,7 @@ std::string KeyScript(Dice& dice, int Frames) {
     s += "wait " + std::to_string(length - elapsed) + "\n";
     for (size_t k = 0; k < GameKeys.size(); ++k)
         if (held[k]) s += "release " + GameKeys[k] + "\n";
-    return s + "press Escape\nwait 90\nrelease Escape\n";
+    return s + "press Escape\nwait " + std::to_string(EscapeMs) + "\nrelease Escape\n";
 }
 
 // The key script of one game on the timeline of this machine, moved on to
@@ -262,8 +264,8 @@ std::string KeyScript(Dice& dice, int Frames) {
 std::string GameScript(Dice& dice, int Frames, uint64_t& ScriptEnd) {
     const uint64_t now = platform::ticks_ms();
     const std::string catch_up = now > ScriptEnd ? "wait " + std::to_string(now - ScriptEnd) + "\n" : "";
-    ScriptEnd = std::max(now, ScriptEnd) + uint64_t(Frames) * FrameMs + 120;
-    return catch_up + KeyScript(dice, Frames) + "wait 30\nbutton none\n";
+    ScriptEnd = std::max(now, ScriptEnd) + uint64_t(Frames * FrameMs + EscapeMs + TrailMs);
+    return catch_up + KeyScript(dice, Frames) + "wait " + std::to_string(TrailMs) + "\nbutton none\n";
 }
 
 // Runs the clock over what is left of the script (a game that did not start
