@@ -17,30 +17,8 @@ MIN_PASSES=50
 PASSES=700
 DISPLAY_NUMBER=:96
 
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v gdb >/dev/null || {
-  echo "cpu_edit: needs Xvfb, xdotool and gdb" >&2; exit 2; }
-[ -f "$BUILD/data/demo.lvl" ] || { echo "cpu_edit: no data set in $BUILD/data" >&2; exit 2; }
-
-WORK=$(mktemp -d)
-cp "$BUILD"/data/* "$WORK"/
-Xvfb $DISPLAY_NUMBER -screen 0 1280x1024x24 >/dev/null 2>&1 &
-XVFB=$!
-cleanup() {
-  [ -n "${MOVER:-}" ] && kill "$MOVER" 2>/dev/null || true
-  [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
-  kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-export DISPLAY=$DISPLAY_NUMBER
-sleep 1
-
-cd "$WORK"
-SDL_AUDIODRIVER=dummy "$BUILD/tak_jr" ${TAK_OPTIONS:-} >/dev/null 2>&1 &
-GAME=$!
-WINDOW=$(xdotool search --sync --pid "$GAME" 2>/dev/null | head -n 1)
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-sleep 1
+. "$(dirname "$0")/xvfb_tak.sh"
+start_tak cpu_edit $DISPLAY_NUMBER gdb
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 key Down Down Down Return          # "EDITOR"
 key Down Return                    # "LEVEL LADEN"
@@ -67,8 +45,6 @@ move() {
   done
 }
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-HZ=$(getconf CLK_TCK)
 percent() { awk -v t="$1" -v hz="$HZ" -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.1f", t * 100 / (hz * s) }'; }
 
 # Prints the program's and the server's CPU ticks over SECONDS_MEASURED.

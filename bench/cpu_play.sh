@@ -10,29 +10,8 @@ SECONDS_PLAYED=${2:-20}
 LIMIT=10
 DISPLAY_NUMBER=:97
 
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || {
-  echo "cpu_play: needs Xvfb and xdotool" >&2; exit 2; }
-[ -f "$BUILD/data/demo.lvl" ] || { echo "cpu_play: no data set in $BUILD/data" >&2; exit 2; }
-
-WORK=$(mktemp -d)
-cp "$BUILD"/data/* "$WORK"/
-Xvfb $DISPLAY_NUMBER -screen 0 1280x1024x24 >/dev/null 2>&1 &
-XVFB=$!
-cleanup() {
-  [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
-  kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-export DISPLAY=$DISPLAY_NUMBER
-sleep 1
-
-cd "$WORK"
-SDL_AUDIODRIVER=dummy "$BUILD/tak_jr" ${TAK_OPTIONS:-} >/dev/null 2>&1 &
-GAME=$!
-WINDOW=$(xdotool search --sync --pid "$GAME" 2>/dev/null | head -n 1)
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
-sleep 1
+. "$(dirname "$0")/xvfb_tak.sh"
+start_tak cpu_play $DISPLAY_NUMBER
 key() { xdotool key --delay 60 "$@"; }
 # Held across a few 30 ms frames: a key pressed and released within one frame may go unseen.
 hold() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
@@ -42,8 +21,6 @@ xdotool type --delay 60 demo.lvl
 key Return
 sleep 1
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-HZ=$(getconf CLK_TCK)
 before=$(ticks "$GAME")
 server_before=$(ticks "$XVFB")
 xdotool keydown Right

@@ -106,11 +106,14 @@ bool Discard_Level() {
     return true;
 }
 
-// A size the cell maps can hold: dX x dY of 1 to 32767 cells.
-bool SizeRefused(Word dX, Word dY) {
-    if (LevelSizeValid(dX, dY)) return false;
-    OutBoxKey("HINWEIS:", "dX * dY MUSS ZWISCHEN 1 UND 32767 LIEGEN.");
-    return true;
+// One side of the level's size; a size the cell maps cannot hold (dX x dY
+// outside 1 to 32767 cells) is refused and the old value kept.
+void AskSize(const std::string& Titel, Word& Side, Word Other) {
+    const Word Typed = Word(Str2Num(InBox(Titel, CNumValidate, 3)));
+    if (LevelSizeValid(Typed, Other))
+        Side = Typed;
+    else
+        OutBoxKey("HINWEIS:", "dX * dY MUSS ZWISCHEN 1 UND 32767 LIEGEN.");
 }
 
 PMenu LevelDataMenu() {
@@ -133,16 +136,8 @@ bool ChangeLevelData(Word Id) {
         case IdErsteller: L.Ersteller = InBox("ERSTELLER?", CValidate, 20); break;
         case IdDatum: L.Datum = InBox("DATUM?", CNumValidate, 10); break;
         case IdKommentar: L.Kommentar = InBox("KOMMENTAR?", CValidate, 20); break;
-        case IdDX: {
-            const Word dX = Word(Str2Num(InBox("dX?", CNumValidate, 3)));
-            if (!SizeRefused(dX, L.dY)) L.dX = dX;
-            break;
-        }
-        case IdDY: {
-            const Word dY = Word(Str2Num(InBox("dY?", CNumValidate, 3)));
-            if (!SizeRefused(L.dX, dY)) L.dY = dY;
-            break;
-        }
+        case IdDX: AskSize("dX?", L.dX, L.dY); break;
+        case IdDY: AskSize("dY?", L.dY, L.dX); break;
         case IdFertig: return false;
         default: break;
     }
@@ -152,13 +147,6 @@ bool ChangeLevelData(Word Id) {
 void LevelDataDialog() {
     while (ChangeLevelData(MenuOnce(LevelDataMenu()))) {
     }
-}
-
-// A hero left from a game belongs to no level of the editor.
-void ReleaseGameHero() {
-    if (!Held) return;
-    FreeCel(Held->EditPic);
-    DisposeRecord(Held);
 }
 
 // Carries out one choice of the main menu; false for leaving the editor.
@@ -188,7 +176,7 @@ void RescueOnExit() {
 }  // namespace
 
 void Edit() {
-    ReleaseGameHero();
+    Release_Held();  // a hero left from a game belongs to no level of the editor
     Level_Da = false;
     Level_Geaendert = false;
     const std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
@@ -234,14 +222,8 @@ std::string DateString() {
 
 std::string Rescue_Level() {
     if (!Level_Da || !Level_Geaendert) return "";
-    constexpr int Tries = 9999;
-    for (int n = 1; n <= Tries; ++n) {
-        char Name[16];
-        std::snprintf(Name, sizeof Name, "rett%04d.lvl", n);
-        if (FileExists(Name) || platform::directory_exists(platform::resolve_path(Assign(Name)))) continue;
-        return Write_Level(Name).ok ? Name : "";
-    }
-    return "";
+    const std::string Name = platform::first_free_name(VMM_Dir, "rett", ".lvl");
+    return !Name.empty() && Write_Level(Name).ok ? Name : "";
 }
 
 Longint Cursor_Column(const TEbene& E) { return XGlobal / std::max<Integer>(E.GranX, 1) + XLokal; }

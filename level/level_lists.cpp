@@ -152,10 +152,14 @@ void Kill_Level_Without_Hero() { KillLevel(Plat_List_Done); }
 
 void Kill_Level() {
     Kill_Level_Without_Hero();
-    if (Held != nullptr) FreeCel(Held->EditPic);
-    DisposeRecord(Held);
+    Release_Held();
     Level_Da = false;
     Level_Geaendert = false;
+}
+
+void Release_Held() {
+    if (Held != nullptr) FreeCel(Held->EditPic);
+    DisposeRecord(Held);
 }
 
 bool LevelSizeValid(Word dX, Word dY) {

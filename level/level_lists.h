@@ -64,6 +64,8 @@ void Game_Kill_Level();
 // The editor's: the level (platform pictures included), the hero with its
 // picture (Held := nil), Level_Da and Level_Geaendert cleared.
 void Kill_Level();
+// The hero with his edit picture released; Held := nil. Nothing without a hero.
+void Release_Held();
 // The level's lists and header, platform pictures included; the hero, Level_Da
 // and Level_Geaendert stay.
 void Kill_Level_Without_Hero();

@@ -347,4 +347,15 @@ bool directory_exists(const std::string& path) {
     return fs::is_directory(resolve_path(path), ec);
 }
 
+std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext) {
+    for (int n = 1; n <= 9999; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", n);
+        const std::string name = Stem + number + Ext;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(resolve_path(Prefix + name), ec))) return name;
+    }
+    return "";
+}
+
 }  // namespace platform

@@ -246,6 +246,9 @@ bool rename_file(const std::string& from, const std::string& to);
 bool replace_file(const std::string& from, const std::string& to);
 bool make_directory(const std::string& path);
 bool directory_exists(const std::string& path);
+// The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory
+// with its separator, or "") holds nothing, in any case; "" when all are taken.
+std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext);
 
 // ---------------------------------------------------------------- test support
 

@@ -294,19 +294,15 @@ private:
     }
 
     static void screenshot() {
-        for (int n = 1; n <= 9999; ++n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "shot%04d.png", n);
-            std::error_code ec;
-            if (std::filesystem::exists(name, ec)) continue;
-            const std::string path = std::filesystem::absolute(name, ec).string();
-            if (save_png(name))
-                std::printf("Bildschirmfoto: %s\n", path.c_str());
-            else
-                std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
-            std::fflush(stdout);
-            return;
-        }
+        const std::string name = first_free_name("", "shot", ".png");
+        if (name.empty()) return;
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(name, ec).string();
+        if (save_png(name))
+            std::printf("Bildschirmfoto: %s\n", path.c_str());
+        else
+            std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
+        std::fflush(stdout);
     }
 
     // Window motion to screen pixels, keeping the fractions.
