@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps build asan soak fuzz bench clean
+.PHONY: all run test deps build asan soak window fuzz bench clean
 
 all: build
 
@@ -33,6 +33,11 @@ soak:
 	cmake -S . -B build-asan -DLUMA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan -j $(JOBS) --target soak
 	build-asan/soak --frames $(SOAK_FRAMES)
+
+# The game and the intro in a real window under Xvfb, driven by xdotool.
+window: build
+	@scripts/deps.sh xvfb xdotool imagemagick
+	scripts/window_test.sh $(BUILD)
 
 # libFuzzer targets, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

@@ -17,7 +17,7 @@ MIN_PASSES=50
 PASSES=700
 DISPLAY_NUMBER=:96
 
-. "$(dirname "$0")/xvfb_tak.sh"
+. "$(dirname "$0")/../scripts/xvfb.sh"
 start_tak cpu_edit $DISPLAY_NUMBER gdb
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 key Down Down Down Return          # "EDITOR"

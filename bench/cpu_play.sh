@@ -10,7 +10,7 @@ SECONDS_PLAYED=${2:-20}
 LIMIT=10
 DISPLAY_NUMBER=:97
 
-. "$(dirname "$0")/xvfb_tak.sh"
+. "$(dirname "$0")/../scripts/xvfb.sh"
 start_tak cpu_play $DISPLAY_NUMBER
 key() { xdotool key --delay 60 "$@"; }
 # Held across a few 30 ms frames: a key pressed and released within one frame may go unseen.

@@ -1,0 +1,133 @@
+#!/bin/bash
+# The game and the intro in a real SDL window under Xvfb, driven by xdotool as
+# a player would: start menu, "TESTEN" a level, walk, jump, Escape, "ENDE";
+# Enter through the intro. At fixed moments F12 writes the window's screenshot,
+# which must equal the headless screenshot of the same moment byte for byte,
+# and the pixels the X server shows in the window must be that picture too.
+# Every program must end with 0.
+# The level, built headless in the editor, holds nothing that moves by itself,
+# so the moments are the same however fast the machine is; keys are held
+# across several frames, and a screenshot that comes too early is taken again.
+# Usage: scripts/window_test.sh [BUILD_DIR]
+set -euo pipefail
+BUILD=$(cd "${1:-build}" && pwd)
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+. "$SOURCE/scripts/xvfb.sh"
+
+fail() { echo "window_test: $*" >&2; exit 1; }
+step() { echo "window_test: $*"; }
+
+start_xvfb window_test :95 import convert compare
+cd "$WORK"
+
+# The level: the editor's example without its signs, platform and creatures.
+sed -e '/^# Signs/,/^# "ENDE"/d' -e 's/bau\.lvl/stand.lvl/' "$SOURCE/docs/bau.script" >stand.script
+"$BUILD/tak_jr" --headless --script stand.script >/dev/null || fail "the editor script ended with $?"
+[ -f stand.lvl ] || fail "the editor did not save stand.lvl"
+
+# The same input for the headless run, with its screenshots at the moments
+# the window run takes them.
+cat >game.script <<'SCRIPT'
+wait 500
+shot menu.png
+key Down
+key Down
+key Down
+key Down
+key Return
+wait 300
+type stand.lvl
+key Return
+wait 1000
+press Left
+wait 2000
+release Left
+press Left Ctrl
+wait 300
+release Left Ctrl
+wait 2000
+shot game.png
+key Escape
+wait 500
+key Up
+key Return
+SCRIPT
+cat >intro.script <<'SCRIPT'
+wait 3000
+shot trotter.png
+key Return
+wait 3000
+shot fall.png
+key Return
+SCRIPT
+"$BUILD/tak_jr" --headless --script game.script >/dev/null || fail "headless tak_jr ended with $?"
+"$BUILD/auftakt" --headless --script intro.script >/dev/null || fail "headless auftakt ended with $?"
+for picture in menu game trotter fall; do [ -f $picture.png ] || fail "no headless $picture.png"; done
+
+shots=0
+# F12 until the window's screenshot equals EXPECTED (at most 30 tries, 0.5 s apart),
+# then the window's pixels, sampled at the centre of each screen pixel.
+f12_shows() {
+  expected=$1
+  for try in $(seq 30); do
+    shots=$((shots + 1))
+    shot=$(printf 'shot%04d.png' "$shots")
+    xdotool key F12
+    for wait in $(seq 50); do [ -f "$shot" ] && break; sleep 0.1; done
+    [ -f "$shot" ] || fail "F12 wrote no $shot"
+    if cmp -s "$shot" "$expected"; then
+      window_shows "$expected"
+      step "F12 shows $expected (try $try)"
+      return
+    fi
+    sleep 0.5
+  done
+  fail "the window's screenshot $shot is not $expected"
+}
+
+window_shows() {
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  if [ $((WIDTH * 3)) -gt $((HEIGHT * 4)) ]; then w=$((HEIGHT * 4 / 3)) h=$HEIGHT; else w=$WIDTH h=$((WIDTH * 3 / 4)); fi
+  import -window "$WINDOW" grab.png
+  convert grab.png -crop "${w}x${h}+$(((WIDTH - w) / 2))+$(((HEIGHT - h) / 2))" +repage -sample '320x200!' grab320.png
+  differing=$(compare -metric AE grab320.png "$1" null: 2>&1 || true)
+  [ "$differing" = 0 ] || fail "the window (${WIDTH}x${HEIGHT}) differs from $1 in $differing pixels"
+}
+
+# Waits up to 20 s for the program to end; it must end with 0.
+ends_with_0() {
+  for wait in $(seq 200); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$GAME" 2>/dev/null && fail "$1 is still running"
+  code=0; wait "$GAME" || code=$?
+  GAME=
+  [ "$code" = 0 ] || { cat "$WORK/$1.out" >&2; fail "$1 ended with $code"; }
+  step "$1 ended with 0"
+}
+
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
+start_window tak_jr
+f12_shows menu.png
+xdotool key --delay 100 Down Down Down Down Return
+sleep 0.5
+xdotool type --delay 100 stand.lvl
+xdotool key Return
+sleep 1
+hold Left 2
+hold Control_L 0.3
+sleep 1
+f12_shows game.png
+hold Escape 0.2
+sleep 0.5
+xdotool key --delay 100 Up Return
+ends_with_0 tak_jr
+grep -q "Spielen" logbuch.dat || fail "the log book has no game"
+
+shots=0
+rm -f shot*.png
+start_window auftakt
+f12_shows trotter.png
+xdotool key Return
+f12_shows fall.png
+xdotool key Return
+ends_with_0 auftakt

@@ -1,0 +1,56 @@
+# Sourced by the scripts that drive a program in a real window under Xvfb.
+# start_xvfb NAME DISPLAY TOOL... checks for Xvfb, xdotool and the TOOLs and
+# for the data set in $BUILD/data, copies it to $WORK, starts Xvfb ($XVFB)
+# and waits until it answers; everything is removed on exit (with $MOVER,
+# when a caller sets it).
+# start_window PROGRAM ARG... starts $BUILD/PROGRAM in $WORK ($GAME, its
+# output in $WORK/PROGRAM.out), waits for its window ($WINDOW) and focuses it.
+# start_tak NAME DISPLAY TOOL... does both for tak_jr with $TAK_OPTIONS.
+# ticks PID: the CPU ticks of a process so far.
+
+start_xvfb() {
+  name=$1 display=$2; shift 2
+  for tool in Xvfb xdotool "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: needs Xvfb, xdotool $*" >&2; exit 2; }
+  done
+  [ -f "$BUILD/data/demo.lvl" ] || { echo "$name: no data set in $BUILD/data" >&2; exit 2; }
+  WORK=$(mktemp -d)
+  cp "$BUILD"/data/* "$WORK"/
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB=$!
+  trap cleanup EXIT
+  export DISPLAY=$display
+  tries=0
+  until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ "$tries" -le 100 ] || { echo "$name: Xvfb on $display does not answer" >&2; exit 2; }
+    sleep 0.1
+  done
+}
+
+start_window() {
+  program=$1; shift
+  (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$BUILD/$program" "$@" >"$WORK/$program.out" 2>&1) &
+  GAME=$!
+  WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --pid "$GAME" 2>/dev/null | head -n 1)
+  [ -n "$WINDOW" ] || { echo "$program: no window within 20 s" >&2; cat "$WORK/$program.out" >&2; exit 1; }
+  xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+  sleep 1
+}
+
+start_tak() {
+  start_xvfb "$@"
+  # shellcheck disable=SC2086
+  start_window tak_jr ${TAK_OPTIONS:-}
+  cd "$WORK"
+}
+
+cleanup() {
+  [ -n "${MOVER:-}" ] && kill "$MOVER" 2>/dev/null || true
+  [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
+  kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+HZ=$(getconf CLK_TCK)
