@@ -76,7 +76,6 @@ void ShowMonitor() {
 constexpr TileStyle GameStyle(Word Flags) {
     return {bool(Flags & CDraw), bool(Flags & (CBack | CSolid)), Flags & CBack ? Empties::Everywhere : Empties::None};
 }
-constexpr TileStyles GameStyles = StylesBy(GameStyle);
 
 void EntityStep() {
     Schildbuerger();
@@ -123,6 +122,8 @@ void StartGame(Integer Geld, Integer Konto, Integer Leben) {
 }
 
 }  // namespace
+
+const TileStyles GameStyles = StylesBy(GameStyle);
 
 PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integer& Leben) {
     Log("Lade Level (Play).");
@@ -217,12 +218,12 @@ void Keys_To_Flags() {
 
 Longint N(double v) { return Longint(std::lround(v)); }
 
-void Write_Centred(TCel Cel, Longint x, Longint y) {
-    if (Cel) AGS_Write_Cel(x - Cel->dX / 2, y - Cel->dY / 2, Cel);
+void Write_Centred(TCel Cel, Longint x, Longint y, CelWriter Write) {
+    if (Cel) Write(x - Cel->dX / 2, y - Cel->dY / 2, Cel);
 }
 
-void Write_Standing(TCel Cel, Longint x, Longint y) {
-    if (Cel) AGS_Write_Cel(x - Cel->dX / 2, y - Cel->dY, Cel);
+void Write_Standing(TCel Cel, Longint x, Longint y, CelWriter Write) {
+    if (Cel) Write(x - Cel->dX / 2, y - Cel->dY, Cel);
 }
 
 void Draw_Centred(TCel Cel, Longint x, Longint y) { Write_Centred(Cel, x + 16 - XScreen, y + 16 - YScreen); }

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "game/layer_view.h"
+#include "gfx/ags.h"
 #include "level/level_lists.h"
 
 constexpr int MaxSteine = 5;
@@ -52,12 +54,18 @@ Byte C2N(char Was);
 void Place_Camera();
 void Keys_To_Flags();
 
+// How the game draws a layer by its flags.
+extern const TileStyles GameStyles;
+
 // Helpers of the entity steps.
 Longint N(double v);  // nearest integer, halves away from zero
+// Puts a cel on the base screen with its top-left corner at (X, Y).
+using CelWriter = void (*)(Longint X, Longint Y, TCel Cel);
 // Draws Cel (when there is one) centred on pixel (x, y) of the base screen,
-// or standing with its bottom centre there: wholly inside or not at all.
-void Write_Centred(TCel Cel, Longint x, Longint y);
-void Write_Standing(TCel Cel, Longint x, Longint y);
+// or standing with its bottom centre there, with Write: by default wholly
+// inside or not at all.
+void Write_Centred(TCel Cel, Longint x, Longint y, CelWriter Write = AGS_Write_Cel);
+void Write_Standing(TCel Cel, Longint x, Longint y, CelWriter Write = AGS_Write_Cel);
 // The same at level pixel (x, y) in the game's view.
 void Draw_Centred(TCel Cel, Longint x, Longint y);
 void Draw_Standing(TCel Cel, Longint x, Longint y);

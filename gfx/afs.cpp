@@ -159,6 +159,22 @@ bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
     return loaded;
 }
 
+std::string AFS_Why_Not_Loaded(const std::string& Name, const TPic& Pic, bool ToScreen) {
+    if (platform::directory_exists(platform::resolve_path(Assign(Name)))) return "ist ein Verzeichnis";
+    platform::File file;
+    if (!file.open_read(Assign(Name))) return "lässt sich nicht lesen";
+    const int64_t size = file.size();
+    if (size < int64_t(PicFileHeaderSize) || Pic.Magic != Pic_Magic) return "ist kein Bild";
+    const int64_t pixels = HeaderPixelCount(Pic);
+    const int64_t held = size - int64_t(PicFileHeaderSize);
+    if (held < pixels)
+        return "ist zu kurz: der Kopf nennt " + std::to_string(pixels) + " Bildpunkte, die Datei enthält " +
+               std::to_string(held);
+    if (ToScreen && pixels > platform::kScreenBytes) return "hat mehr Bildpunkte, als der Bildschirm fasst";
+    if (pixels == 0) return "hat keine Bildpunkte";
+    return "hat weniger Bildpunkte als " + std::to_string(Pic.dX) + " x " + std::to_string(Pic.dY);
+}
+
 void AFS_Init() {
     platform::console_startup_line("AFS Version 1.03");
     Afs_Cnt_Name.clear();

@@ -19,5 +19,9 @@ bool FileExists(const std::string& FileName);
 bool AFS_Load_Cel(const std::string& Name, TCel Handle);
 // Handle.Image = ScreenSegment: pixels into the visible screen; else a new block.
 bool AFS_Load_Pic(const std::string& Name, TPic& Handle);
+// Why the loose picture file Name could not be loaded whole, from what the
+// file holds and the header the load read into Pic; ToScreen: it was loaded
+// into the visible screen.
+std::string AFS_Why_Not_Loaded(const std::string& Name, const TPic& Pic, bool ToScreen);
 
 void AFS_Init();

@@ -367,6 +367,17 @@ void AGS_Write_Cel(Longint X, Longint Y, TCel Cel) {
     if (const Byte* pixels = CelPixels(Cel)) VSchreibeSp(Word(X), Word(Y), pixels, Cel->dX, Cel->dY);
 }
 
+void AGS_Write_Cel_Clipped(Longint X, Longint Y, TCel Cel) {
+    const Clip c = ClipRect(X, Y, Cel->dX, Cel->dY);
+    if (c.empty() || !CelBlockComplete(Cel)) return;
+    const Byte* pixels = CelPixels(Cel);
+    if (!pixels) return;
+    const Byte* src = pixels + c.y.lo * Cel->dX + c.x.lo;
+    Byte* dst = ScreenAt(V_Base_Screen, X + c.x.lo, Y + c.y.lo);
+    const size_t n = size_t(c.x.length());
+    for (int64_t r = 0; r < c.y.length(); ++r, dst += kWidth, src += Cel->dX) SpriteRow(dst, src, n);
+}
+
 void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY,
                      const Byte* Quelle, Byte* Ziel) {
     const Clip from = ClipRect(vX, vY, WordBytes(dX), dY);

@@ -30,6 +30,8 @@ void VSchreibeBS16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, 
 void VSchreibeSp16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn);
 // Draws the cel only when it lies wholly on the screen.
 void AGS_Write_Cel(Longint X, Longint Y, TCel Cel);
+// Draws the part of the cel that lies on the screen, at any position.
+void AGS_Write_Cel_Clipped(Longint X, Longint Y, TCel Cel);
 // dX x dY rectangle between two 320-byte-wide buffers, 16-bit words per row.
 void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY,
                      const Byte* Quelle, Byte* Ziel);

@@ -336,6 +336,18 @@ bool replace_file(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool write_whole_file(const std::string& path, const void* bytes, size_t size) {
+    const std::string temporary = path + ".tmp";
+    File out;
+    const bool written = out.create_exact(temporary) && out.write(bytes, size) == size && out.close() &&
+                         replace_file(temporary, path);
+    if (!written) {
+        out.close();
+        std::remove(temporary.c_str());  // keeps the error code of the failure
+    }
+    return written;
+}
+
 bool make_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
     note_error(5);

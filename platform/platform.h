@@ -101,7 +101,9 @@ Byte video_mode();
 void set_video_mode(Byte mode);
 Byte display_combination();
 
-// Writes the visible screen with the current palette as a PNG. False on error.
+// Writes the visible screen with the current palette as a PNG (or pixels
+// with a palette of 256 6-bit triples, platform/png.h) through a temporary
+// file. False on error, and then nothing is written.
 bool save_png(const std::string& path);
 bool save_png(const std::string& path, const Byte* pixels, int width, int height,
               const Byte* palette6);
@@ -244,6 +246,10 @@ bool erase_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // rename_file for names as written (no case-insensitive lookup).
 bool replace_file(const std::string& from, const std::string& to);
+// The bytes to a temporary file beside path (path + ".tmp", as written) that
+// replaces path only when whole; on failure path is as it was and the
+// temporary file gone (dos_error_code() says why).
+bool write_whole_file(const std::string& path, const void* bytes, size_t size);
 bool make_directory(const std::string& path);
 bool directory_exists(const std::string& path);
 // The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory

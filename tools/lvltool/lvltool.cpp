@@ -1,10 +1,16 @@
-// lvltool: shows what a level file holds and writes it anew.
+// lvltool: shows what a level file holds, writes it anew and draws it as one picture.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/level_picture.h"
+#include "gfx/afs.h"
+#include "gfx/picture_file.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
+#include "platform/data_dir.h"
 #include "platform/platform.h"
 
 namespace {
@@ -41,6 +47,17 @@ const char* const Usage =
     "      sonst gleicht AUS der Datei EIN, wenn EIN in der Blockreihenfolge des\n"
     "      Editors vorliegt (Pattern, Ebenen, Schilder, Plattformen, Wesen, Held).\n"
     "      Fehler: Meldung auf stderr, Ende mit Code 1.\n"
+    "\n"
+    "  lvltool render EIN AUS.png [--layer NAME]\n"
+    "      Zeichnet den ganzen Level als ein PNG-Bild von dX x 16 mal dY x 16\n"
+    "      Bildpunkten: die Ebenen in Listenfolge nach ihren Flags wie im Spiel,\n"
+    "      GranX und GranY als 1 genommen, an jeder SPRITES-Ebene die Wesen mit\n"
+    "      ihren Editorbildern, wie der Editor sie setzt, und die Bereiche der\n"
+    "      Plattformen umrandet. Die Palette kommt aus lib.pic; lib.pic und die\n"
+    "      Bilder werden im Datenverzeichnis gesucht wie vom Spiel.\n"
+    "      --layer NAME zeichnet nur die Ebene NAME (auch ohne DRAW).\n"
+    "      Fehlende Bilder und Kachelsaetze bleiben weg und stehen auf stderr.\n"
+    "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
     "Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
     "falschem Aufruf.\n";
@@ -206,9 +223,81 @@ int Resave(const std::string& In, const std::string& Out) {
     return written.ok ? 0 : Failed(written.message);
 }
 
+struct RenderCall {
+    std::string In, Out, Layer;
+};
+
+// "render EIN AUS" with "--layer NAME" anywhere after "render".
+std::optional<RenderCall> RenderArguments(const std::vector<std::string>& Args) {
+    std::vector<std::string> names;
+    std::optional<std::string> layer;
+    for (size_t i = 1; i < Args.size(); ++i) {
+        if (Args[i] != "--layer") {
+            names.push_back(Args[i]);
+        } else if (i + 1 < Args.size() && !layer) {
+            layer = Args[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (names.size() != 2) return std::nullopt;
+    return RenderCall{names[0], names[1], layer.value_or("")};
+}
+
+std::string Absolute(const std::string& Name) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(Name, ec);
+    return ec ? Name : path.string();
+}
+
+PEbene LayerNamed(const std::string& Name) {
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
+        if (E->EbenenName == Name) return E;
+    return nullptr;
+}
+
+// The drawn layers whose tile set the level does not hold, on stderr.
+void ListMissingTileSets(PEbene Only) {
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
+        if ((!Only || E == Only) && !E->Pattern && !E->PatternName.empty())
+            std::fprintf(stderr, "Kachelsatz fehlt: %s (Ebene %s)\n", E->PatternName.c_str(), E->EbenenName.c_str());
+}
+
+// The level drawn into one picture; lib.pic and the pictures come from the
+// data directory, the names on the command line from the current one.
+int Render(const RenderCall& Call) {
+    const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
+    if (!data) return ExitDamaged;
+    const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
+    platform::enter_data_dir(*data);
+    VMM_Init();
+    VMM_Dir.clear();
+    AFS_Init();
+    Afs_Report_Failures = true;
+    TColor palette;
+    std::string why;
+    if (!Read_Palette("lib.pic", palette, why)) return Failed(*data + "/lib.pic " + why + ".");
+    const LevelReadResult read = Read_Level_For_Editor(in);
+    if (!read.ok) return Failed(read.message);
+    const PEbene only = Call.Layer.empty() ? nullptr : LayerNamed(Call.Layer);
+    if (!Call.Layer.empty() && !only) {
+        Kill_Level();
+        return Failed("Level " + Call.In + " hat keine Ebene " + Call.Layer + ".");
+    }
+    ListMissingTileSets(only);
+    const IndexedPicture picture = Render_Level(only, palette);
+    Kill_Level();
+    if (!Write_Png_File(out, picture, false))
+        return Failed(Call.Out + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") +
+                      ".");
+    return 0;
+}
+
 int Body(const std::vector<std::string>& Args) {
     if (Args.size() == 2 && Args[0] == "info") return Info(Args[1]);
     if (Args.size() == 3 && Args[0] == "resave") return Resave(Args[1], Args[2]);
+    if (!Args.empty() && Args[0] == "render")
+        if (const std::optional<RenderCall> call = RenderArguments(Args)) return Render(*call);
     std::fprintf(stderr, "%s", Usage);
     return ExitUsage;
 }
@@ -217,6 +306,6 @@ int Body(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{
-        .name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 3, .tool = true};
+        .name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 5, .tool = true};
     return platform::run(argc, argv, info, Body);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/picture_file.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace mkdata {
@@ -97,11 +98,7 @@ public:
         palette_[size_t(index)] = {six(c.r), six(c.g), six(c.b)};
     }
     bool write(const std::string& path) const {
-        std::vector<Byte> out;
-        out.reserve(768 + canvas.pixels().size());
-        for (const auto& triple : palette_) out.insert(out.end(), triple.begin(), triple.end());
-        out.insert(out.end(), canvas.pixels().begin(), canvas.pixels().end());
-        return write_bytes(path, out);
+        return Write_Picture_File(path, PictureKind::Mon, IndexedPicture{kW, kH, canvas.pixels(), palette_});
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "gfx/picture_file.h"
 #include "platform/platform.h"
 
 namespace mkdata {
@@ -61,9 +62,10 @@ std::vector<Entry>& registry() {
     return entries;
 }
 
-void put_word(std::vector<Byte>& out, size_t at, Word value) {
-    out[at] = Byte(value & 0xFF);
-    out[at + 1] = Byte(value >> 8);
+// The file of a canvas in the master palette; false on a write error.
+bool write_image(const std::string& path, PictureKind kind, const Canvas& canvas) {
+    const IndexedPicture picture{canvas.width(), canvas.height(), canvas.pixels(), master_palette()};
+    return Write_Picture_File(path, kind, picture);
 }
 
 }  // namespace
@@ -146,39 +148,12 @@ uint32_t Rng::next() {
 
 int Rng::range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
 
-bool write_bytes(const std::string& path, const std::vector<Byte>& bytes) {
-    const std::string temporary = path + ".tmp";
-    platform::File out;
-    const bool written = out.create_exact(temporary) && out.write(bytes.data(), bytes.size()) == bytes.size() &&
-                         out.close() && platform::replace_file(temporary, path);
-    if (!written) {
-        out.close();
-        platform::erase_file(temporary);
-    }
-    return written;
-}
-
-bool write_image(const std::string& path, const Canvas& canvas, const TColor& palette) {
-    const size_t count = canvas.pixels().size();
-    std::vector<Byte> out(PicFileHeaderSize + count, 0);
-    put_word(out, 0, Cel_Magic);
-    put_word(out, 2, Word(canvas.width()));
-    put_word(out, 4, Word(canvas.height()));
-    out[10] = 8;  // aBits
-    put_word(out, 12, Word(count % 256));
-    put_word(out, 14, Word(count / 256));
-    for (int i = 0; i < 256; ++i)
-        for (int k = 0; k < 3; ++k) out[32 + size_t(i) * 3 + size_t(k)] = palette[size_t(i)][size_t(k)];
-    std::copy(canvas.pixels().begin(), canvas.pixels().end(), out.begin() + PicFileHeaderSize);
-    return write_bytes(path, out);
-}
-
 bool write_cel(const std::string& dir, const std::string& name, const Canvas& canvas) {
-    return write_image(dir + "/" + name, canvas, master_palette());
+    return write_image(dir + "/" + name, PictureKind::Cel, canvas);
 }
 
 bool write_pic(const std::string& dir, const std::string& name, const Canvas& canvas) {
-    return write_image(dir + "/" + name, canvas, master_palette());
+    return write_image(dir + "/" + name, PictureKind::Pic, canvas);
 }
 
 std::vector<Byte> cut_tiles(const Canvas& picture) {

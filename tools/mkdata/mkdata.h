@@ -51,14 +51,10 @@ private:
     uint32_t state_;
 };
 
-// Cel/picture file (800-byte header, then pixels); false on a write error.
-bool write_image(const std::string& path, const Canvas& canvas, const TColor& palette);
-// A cel in the master palette.
+// A cel in the master palette; false on a write error.
 bool write_cel(const std::string& dir, const std::string& name, const Canvas& canvas);
 // A 320 x 200 picture in the master palette.
 bool write_pic(const std::string& dir, const std::string& name, const Canvas& canvas);
-// The file at path replaced by bytes, or left as it was: false on a write error.
-bool write_bytes(const std::string& path, const std::vector<Byte>& bytes);
 
 // The 240 tiles of a 320 x 200 picture, cut as the tile set converter does.
 std::vector<Byte> cut_tiles(const Canvas& picture);

@@ -45,23 +45,6 @@ std::string TileSetName(const std::string& name) {
     return stem + ".dat";
 }
 
-// Why the picture could not be loaded whole, from what its file holds and
-// what its header says.
-std::string WhyNotLoaded(const std::string& name, const TPic& pic) {
-    if (platform::directory_exists(platform::resolve_path(Assign(name)))) return "ist ein Verzeichnis";
-    platform::File file;
-    if (!file.open_read(Assign(name))) return "lässt sich nicht lesen";
-    const int64_t size = file.size();
-    if (size < int64_t(PicFileHeaderSize) || pic.Magic != Pic_Magic) return "ist kein Bild";
-    const int64_t pixels = PixelCount(pic.SizeLo, pic.SizeHi);
-    const int64_t held = size - int64_t(PicFileHeaderSize);
-    if (held < pixels)
-        return "ist zu kurz: der Kopf nennt " + std::to_string(pixels) + " Bildpunkte, die Datei enthält " +
-               std::to_string(held);
-    if (pixels > platform::kScreenBytes) return "hat mehr Bildpunkte, als der Bildschirm fasst";
-    return "hat weniger Bildpunkte als " + std::to_string(pic.dX) + " x " + std::to_string(pic.dY);
-}
-
 // Loads the picture straight into the screen and shows it with its palette;
 // "" when it was loaded whole, else why not.
 std::string ShowPicture(const std::string& name) {
@@ -70,7 +53,7 @@ std::string ShowPicture(const std::string& name) {
     const bool loaded = AFS_Load_Pic(name, pic);
     if (pic.Magic == Pic_Magic) AGS_Write_Dac(pic.Color);
     platform::delay(kShowMs);
-    return loaded ? "" : WhyNotLoaded(name, pic);
+    return loaded ? "" : AFS_Why_Not_Loaded(name, pic, true);
 }
 
 // Writes the 240 tiles of the screen through the 16 x 16 transfer cel.

@@ -1,0 +1,12 @@
+// The open level as one picture: every layer composed as the game composes
+// its view (game/layer_view.h with the game's styles), the parallax divisors
+// taken as 1, and at each sprite layer the entities with their edit pictures
+// as the editor places them (game/edit_pictures.h), platform ranges outlined.
+#pragma once
+#include "gfx/picture_file.h"
+#include "level/level_lists.h"
+
+// The picture of dX x 16 by dY x 16 pixels with Palette. Only: the one layer
+// to draw (drawn even without CDraw), nullptr for all. The ranges take the
+// palette's brightest colour. The level is left as it was.
+IndexedPicture Render_Level(PEbene Only, const TColor& Palette);

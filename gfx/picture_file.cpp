@@ -1,0 +1,265 @@
+#include "gfx/picture_file.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "gfx/afs.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+#include "platform/png.h"
+
+namespace {
+
+constexpr Word ScreenWidth = platform::kScreenWidth;
+constexpr Word ScreenHeight = platform::kScreenHeight;
+constexpr uint64_t MostCelPixels = 65535;
+constexpr size_t MonPaletteSize = 768;
+constexpr size_t MonFileSize = MonPaletteSize + platform::kScreenBytes;
+constexpr Byte OpaqueAlpha = 128;
+
+std::string Lower(std::string Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return Text;
+}
+
+void PutWord(std::vector<Byte>& Out, size_t At, Word Value) {
+    Out[At] = Byte(Value & 0xFF);
+    Out[At + 1] = Byte(Value >> 8);
+}
+
+void PutPalette(std::vector<Byte>& Out, size_t At, const TColor& Palette) {
+    for (size_t c = 0; c < Palette.size(); ++c)
+        for (size_t k = 0; k < 3; ++k) Out[At + c * 3 + k] = Palette[c][k];
+}
+
+void TakePalette(const Byte* Bytes, TColor& Palette) {
+    for (size_t c = 0; c < Palette.size(); ++c)
+        for (size_t k = 0; k < 3; ++k) Palette[c][k] = Bytes[c * 3 + k];
+}
+
+// A cel or picture through the asset loader, its pixels copied out of the block.
+bool ReadImageFile(const std::string& Name, IndexedPicture& Picture, std::string& Why) {
+    TPic pic;
+    if (!AFS_Load_Pic(Name, pic)) {
+        Why = AFS_Why_Not_Loaded(Name, pic, false);
+        if (pic.Image != 0) VMM_FreeMem(pic.Image);
+        return false;
+    }
+    const Byte* pixels = VMM_Pointer(pic.Image);
+    if (!pixels) {
+        Why = "passt nicht in den Speicher";
+        VMM_FreeMem(pic.Image);
+        return false;
+    }
+    Picture.Width = pic.dX;
+    Picture.Height = pic.dY;
+    Picture.Pixels.assign(pixels, pixels + size_t(pic.dX) * pic.dY);
+    Picture.Palette = pic.Color;
+    VMM_FreeMem(pic.Image);
+    return true;
+}
+
+bool ReadMonFile(const std::string& Name, IndexedPicture& Picture, std::string& Why) {
+    platform::File file;
+    if (!file.open_read(Assign(Name))) {
+        Why = "laesst sich nicht lesen";
+        return false;
+    }
+    const int64_t size = file.size();
+    std::vector<Byte> bytes(MonFileSize);
+    if (size != int64_t(MonFileSize) || file.read(bytes.data(), MonFileSize) != MonFileSize) {
+        Why = "ist kein Introbild: " + std::to_string(size) + " Bytes statt " + std::to_string(MonFileSize);
+        return false;
+    }
+    Picture.Width = ScreenWidth;
+    Picture.Height = ScreenHeight;
+    TakePalette(bytes.data(), Picture.Palette);
+    Picture.Pixels.assign(bytes.begin() + MonPaletteSize, bytes.end());
+    return true;
+}
+
+// The 800-byte header and the pixels.
+std::vector<Byte> ImageFileBytes(const IndexedPicture& Picture) {
+    const size_t count = Picture.Pixels.size();
+    std::vector<Byte> out(PicFileHeaderSize, 0);
+    PutWord(out, 0, Cel_Magic);
+    PutWord(out, 2, Word(Picture.Width));
+    PutWord(out, 4, Word(Picture.Height));
+    out[10] = 8;  // aBits
+    PutWord(out, 12, Word(count % 256));
+    PutWord(out, 14, Word(count / 256));
+    PutPalette(out, CelFileHeaderSize + 16, Picture.Palette);
+    out.insert(out.end(), Picture.Pixels.begin(), Picture.Pixels.end());
+    return out;
+}
+
+std::vector<Byte> MonFileBytes(const IndexedPicture& Picture) {
+    std::vector<Byte> out(MonPaletteSize);
+    PutPalette(out, 0, Picture.Palette);
+    out.insert(out.end(), Picture.Pixels.begin(), Picture.Pixels.end());
+    return out;
+}
+
+Byte Expanded(Byte Six) { return Byte((Six & 63) << 2 | (Six & 63) >> 4); }
+Byte Reduced(Byte Eight) { return Byte((Eight * 63 + 127) / 255); }
+
+// The nearest palette entries (from First on) of 8-bit colours: a table from
+// colour to entry, each colour searched once when it first comes.
+class NearestColours {
+public:
+    NearestColours(const TColor& Palette, int First) : first_(First) {
+        for (size_t i = 0; i < Palette.size(); ++i)
+            for (size_t k = 0; k < 3; ++k) channel_[k][i] = Expanded(Palette[i][k]);
+    }
+
+    // The entry for colour red << 16 | green << 8 | blue; Exact: the palette holds it.
+    Byte Of(uint32_t Colour, bool& Exact) {
+        const size_t slot = (Colour * 0x9E3779B1u) >> (32 - SlotBits);
+        if (keys_[slot] != (Colour | Filled)) {
+            keys_[slot] = Colour | Filled;
+            entries_[slot] = Search(Colour);
+        }
+        Exact = entries_[slot] & ExactBit;
+        return Byte(entries_[slot]);
+    }
+
+private:
+    static constexpr int SlotBits = 16;
+    static constexpr uint32_t Filled = 1u << 24;
+    static constexpr uint16_t ExactBit = 0x100;
+
+    // The first entry at the least squared distance, and whether it is 0.
+    uint16_t Search(uint32_t Colour) const {
+        const int r = int(Colour >> 16), g = int(Colour >> 8 & 0xFF), b = int(Colour & 0xFF);
+        int best = INT_MAX, index = first_;
+        for (int i = first_; i < 256; ++i) {
+            const int dr = channel_[0][i] - r, dg = channel_[1][i] - g, db = channel_[2][i] - b;
+            const int d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                index = i;
+            }
+        }
+        return uint16_t(index | (best == 0 ? ExactBit : 0));
+    }
+
+    int first_;
+    std::array<std::array<int, 256>, 3> channel_{};
+    std::vector<uint32_t> keys_ = std::vector<uint32_t>(size_t{1} << SlotBits, 0);
+    std::vector<uint16_t> entries_ = std::vector<uint16_t>(size_t{1} << SlotBits, 0);
+};
+
+void KeepIndices(const platform::PngPicture& Png, IndexedPicture& Picture) {
+    Picture.Pixels = Png.pixels;
+    for (size_t i = 0; i < Png.palette.size() / 3; ++i)
+        for (size_t k = 0; k < 3; ++k) Picture.Palette[i][k] = Reduced(Png.palette[i * 3 + k]);
+}
+
+// RGBA pixels to entries of Palette; returns the opaque pixels it lacks.
+Longint MapToPalette(const platform::PngPicture& Png, PictureKind Kind, const TColor& Palette,
+                     IndexedPicture& Picture) {
+    NearestColours nearest(Palette, Kind == PictureKind::Cel ? 1 : 0);
+    Picture.Palette = Palette;
+    Picture.Pixels.resize(Png.pixels.size() / 4);
+    Longint off = 0;
+    for (size_t p = 0; p < Picture.Pixels.size(); ++p) {
+        const Byte* rgba = &Png.pixels[4 * p];
+        if (rgba[3] < OpaqueAlpha) {
+            Picture.Pixels[p] = 0;
+            continue;
+        }
+        bool exact = false;
+        Picture.Pixels[p] = nearest.Of(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], exact);
+        off += !exact;
+    }
+    return off;
+}
+
+}  // namespace
+
+std::optional<PictureKind> Picture_Kind(const std::string& Name) {
+    const std::string name = Lower(Name);
+    const auto ends = [&](const char* ext) { return name.size() > 4 && name.ends_with(ext); };
+    if (ends(".pic")) return PictureKind::Pic;
+    if (ends(".cel")) return PictureKind::Cel;
+    if (ends(".mon")) return PictureKind::Mon;
+    return std::nullopt;
+}
+
+std::string Size_Refusal(PictureKind Kind, uint64_t Width, uint64_t Height) {
+    switch (Kind) {
+        case PictureKind::Pic:
+            if (Width == ScreenWidth && Height >= 1 && Height <= ScreenHeight) return "";
+            return "ein Bild (.pic) ist 320 Bildpunkte breit und hoechstens 200 hoch";
+        case PictureKind::Mon:
+            if (Width == ScreenWidth && Height == ScreenHeight) return "";
+            return "ein Introbild (.mon) ist genau 320 x 200 Bildpunkte gross";
+        case PictureKind::Cel:
+            if (Width >= 1 && Height >= 1 && Width * Height <= MostCelPixels) return "";
+            return "ein Cel (.cel) hat hoechstens 65535 Bildpunkte";
+    }
+    return "";
+}
+
+bool Read_Picture_File(const std::string& Name, PictureKind Kind, IndexedPicture& Picture, std::string& Why) {
+    return Kind == PictureKind::Mon ? ReadMonFile(Name, Picture, Why) : ReadImageFile(Name, Picture, Why);
+}
+
+bool Read_Palette(const std::string& Name, TColor& Palette, std::string& Why) {
+    const std::optional<PictureKind> kind = Picture_Kind(Name);
+    if (!kind) {
+        Why = "ist keine Bilddatei (.pic, .cel, .mon)";
+        return false;
+    }
+    IndexedPicture picture;
+    if (!Read_Picture_File(Name, *kind, picture, Why)) return false;
+    Palette = picture.Palette;
+    return true;
+}
+
+std::vector<Byte> Picture_File_Bytes(PictureKind Kind, const IndexedPicture& Picture) {
+    return Kind == PictureKind::Mon ? MonFileBytes(Picture) : ImageFileBytes(Picture);
+}
+
+bool Write_Picture_File(const std::string& Name, PictureKind Kind, const IndexedPicture& Picture) {
+    const std::vector<Byte> bytes = Picture_File_Bytes(Kind, Picture);
+    return platform::write_whole_file(Name, bytes.data(), bytes.size());
+}
+
+std::vector<Byte> Picture_Png(const IndexedPicture& Picture, bool TransparentZero) {
+    std::vector<Byte> palette(MonPaletteSize);
+    PutPalette(palette, 0, Picture.Palette);
+    return platform::encode_png(Picture.Pixels.data(), Picture.Width, Picture.Height, palette.data(),
+                                TransparentZero);
+}
+
+bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool TransparentZero) {
+    const std::vector<Byte> png = Picture_Png(Picture, TransparentZero);
+    return !png.empty() && platform::write_whole_file(Name, png.data(), png.size());
+}
+
+PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette) {
+    PngConversion result;
+    const platform::PngRead read = platform::decode_png(Bytes, Size, MostCelPixels);
+    const platform::PngPicture& png = read.picture;
+    const std::string refusal = read.too_large || read.ok ? Size_Refusal(Kind, png.width, png.height) : "";
+    if (!refusal.empty()) {
+        result.why = "ist " + std::to_string(png.width) + " x " + std::to_string(png.height) +
+                     " Bildpunkte gross; " + refusal;
+        return result;
+    }
+    if (!read.ok) {
+        result.why = read.why;
+        return result;
+    }
+    result.picture.Width = png.width;
+    result.picture.Height = png.height;
+    if (png.indexed)
+        KeepIndices(png, result.picture);
+    else
+        result.off_palette = MapToPalette(png, Kind, Palette, result.picture);
+    result.ok = true;
+    return result;
+}

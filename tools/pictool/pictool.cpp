@@ -1,0 +1,209 @@
+// pictool: pictures, cels, intro pictures and tile sets out to PNG, and PNG
+// pictures in as the system's own files.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/afs.h"
+#include "gfx/ags.h"
+#include "gfx/picture_file.h"
+#include "memory/vmm.h"
+#include "platform/data_dir.h"
+#include "platform/platform.h"
+#include "platform/png.h"
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int SheetColumns = 20;
+constexpr int SheetRows = 12;
+constexpr Longint TileSide = 16;
+constexpr size_t TileSetBytes = 240 * 16 * 16;
+
+const char* const Usage =
+    "pictool - Bilder als PNG hinaus und wieder herein\n"
+    "\n"
+    "  pictool topng EIN AUS.png [--palette DATEI]\n"
+    "      Schreibt ein Bild (.pic), ein Cel (.cel) oder ein Introbild (.mon)\n"
+    "      als PNG mit Palette, ein Byte je Bildpunkt. Im PNG eines Cels ist\n"
+    "      Index 0 durchsichtig; ein Cel mit ganz schwarzer Palette bekommt die\n"
+    "      Palette von lib.pic.\n"
+    "\n"
+    "  pictool frompng EIN.png AUS [--palette DATEI]\n"
+    "      Schreibt das PNG als .pic, .cel oder .mon, nach der Endung von AUS.\n"
+    "      Ein PNG mit Palette behaelt seine Indizes und seine Palette. Jedes\n"
+    "      andere bekommt die Palette von lib.pic: jeder Bildpunkt die naechste\n"
+    "      Farbe, ein durchsichtiger (Alpha unter 128) den Index 0, den ein\n"
+    "      Cel sonst nie bekommt. Wie viele Bildpunkte keine genau passende\n"
+    "      Farbe fanden, steht auf stderr. Ein .pic ist 320 Bildpunkte breit und\n"
+    "      hoechstens 200 hoch, ein .mon genau 320 x 200, ein Cel hat hoechstens\n"
+    "      65535 Bildpunkte.\n"
+    "\n"
+    "  pictool tiles KACHELN.dat AUS.png [--palette DATEI]\n"
+    "      Zeichnet einen Kachelsatz als Bild von 320 x 192 Bildpunkten, die 240\n"
+    "      Kacheln in 12 Reihen zu 20 wie in der Kachelauswahl, mit der Palette\n"
+    "      von lib.pic. frompng nach .pic und tilecut machen daraus wieder\n"
+    "      denselben Kachelsatz.\n"
+    "\n"
+    "--palette DATEI nimmt statt dessen die Palette einer .pic-, .cel- oder\n"
+    ".mon-Datei. lib.pic wird im Datenverzeichnis gesucht wie von den\n"
+    "Programmen; Dateinamen gelten relativ zum aktuellen Verzeichnis. Fehler:\n"
+    "Meldung auf stderr, nichts geschrieben, Ende mit Code 1. Ende mit Code 2\n"
+    "bei falschem Aufruf.\n";
+
+struct Call {
+    std::string Command, In, Out;
+    std::optional<std::string> Palette;
+};
+
+// COMMAND IN OUT with "--palette FILE" anywhere after COMMAND.
+std::optional<Call> Arguments(const std::vector<std::string>& Args) {
+    std::vector<std::string> names;
+    std::optional<std::string> palette;
+    for (size_t i = 1; i < Args.size(); ++i) {
+        if (Args[i] != "--palette") {
+            names.push_back(Args[i]);
+        } else if (i + 1 < Args.size() && !palette) {
+            palette = Args[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (names.size() != 2) return std::nullopt;
+    return Call{Args[0], names[0], names[1], palette};
+}
+
+int Failed(const std::string& Message) {
+    std::fprintf(stderr, "pictool: %s\n", Message.c_str());
+    return ExitFailed;
+}
+
+int WrongCall(const std::string& Message) {
+    std::fprintf(stderr, "pictool: %s\n%s", Message.c_str(), Usage);
+    return ExitUsage;
+}
+
+int NotWritten(const std::string& Name) {
+    return Failed(Name + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+}
+
+// The palette of --palette FILE, else the master palette of lib.pic; the
+// reason on stderr when there is none.
+std::optional<TColor> ChosenPalette(const Call& C) {
+    std::string name;
+    if (C.Palette) {
+        name = *C.Palette;
+    } else {
+        const std::optional<std::string> data = platform::locate_data_dir("pictool", {"lib.pic"});
+        if (!data) return std::nullopt;
+        name = *data + "/lib.pic";
+    }
+    TColor palette;
+    std::string why;
+    if (Read_Palette(name, palette, why)) return palette;
+    Failed(name + " " + why + ".");
+    return std::nullopt;
+}
+
+bool AllBlack(const TColor& Palette) {
+    return std::all_of(Palette.begin(), Palette.end(), [](const auto& c) { return c == std::array<Byte, 3>{}; });
+}
+
+std::optional<std::vector<Byte>> FileBytes(const std::string& Name) {
+    platform::File file;
+    if (!file.open_read(Name)) return std::nullopt;
+    const int64_t size = file.size();
+    std::vector<Byte> bytes(size_t(std::max<int64_t>(size, 0)));
+    if (size < 0 || file.read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
+    return bytes;
+}
+
+int ToPng(const Call& C) {
+    const std::optional<PictureKind> kind = Picture_Kind(C.In);
+    if (!kind) return WrongCall(C.In + " ist kein .pic, .cel oder .mon.");
+    IndexedPicture picture;
+    std::string why;
+    if (!Read_Picture_File(C.In, *kind, picture, why)) return Failed(C.In + " " + why + ".");
+    if (C.Palette || (*kind == PictureKind::Cel && AllBlack(picture.Palette))) {
+        const std::optional<TColor> palette = ChosenPalette(C);
+        if (!palette) return ExitFailed;
+        picture.Palette = *palette;
+    }
+    return Write_Png_File(C.Out, picture, *kind == PictureKind::Cel) ? 0 : NotWritten(C.Out);
+}
+
+int FromPng(const Call& C) {
+    const std::optional<PictureKind> kind = Picture_Kind(C.Out);
+    if (!kind) return WrongCall(C.Out + " endet nicht auf .pic, .cel oder .mon.");
+    const std::optional<std::vector<Byte>> bytes = FileBytes(C.In);
+    if (!bytes) return Failed(C.In + " laesst sich nicht lesen.");
+    TColor palette{};
+    if (!platform::png_is_indexed(bytes->data(), bytes->size())) {
+        const std::optional<TColor> chosen = ChosenPalette(C);
+        if (!chosen) return ExitFailed;
+        palette = *chosen;
+    }
+    const PngConversion png = Picture_From_Png(bytes->data(), bytes->size(), *kind, palette);
+    if (!png.ok) return Failed(C.In + " " + png.why + ".");
+    if (!Write_Picture_File(C.Out, *kind, png.picture)) return NotWritten(C.Out);
+    if (png.off_palette > 0)
+        std::fprintf(stderr, "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die\n"
+                     "naechste.\n", long(png.off_palette), C.In.c_str());
+    return 0;
+}
+
+// The 240 tiles drawn as the tile picker draws them, row by row.
+IndexedPicture TileSheet(const std::vector<Byte>& Set) {
+    std::vector<Byte> screen(platform::kScreenBytes);
+    Byte* const base = V_Base_Screen;
+    V_Base_Screen = screen.data();
+    constexpr uint32_t AllColumns = (uint32_t{1} << SheetColumns) - 1;
+    std::array<Byte, SheetColumns> numbers;
+    for (int J = 0; J < SheetRows; ++J) {
+        for (int I = 0; I < SheetColumns; ++I) numbers[I] = Byte(J * SheetColumns + I);
+        VSchreibeBS16Reihe(0, Word(TileSide * J), Set.data(), numbers.data(), AllColumns);
+    }
+    V_Base_Screen = base;
+    IndexedPicture sheet;
+    sheet.Width = platform::kScreenWidth;
+    sheet.Height = TileSide * SheetRows;
+    sheet.Pixels.assign(screen.begin(), screen.begin() + sheet.Width * sheet.Height);
+    return sheet;
+}
+
+int Tiles(const Call& C) {
+    const std::optional<std::vector<Byte>> set = FileBytes(C.In);
+    if (!set) return Failed(C.In + " laesst sich nicht lesen.");
+    if (set->size() < TileSetBytes)
+        return Failed(C.In + " ist kein Kachelsatz: " + std::to_string(set->size()) + " Bytes statt " +
+                      std::to_string(TileSetBytes) + ".");
+    const std::optional<TColor> palette = ChosenPalette(C);
+    if (!palette) return ExitFailed;
+    IndexedPicture sheet = TileSheet(*set);
+    sheet.Palette = *palette;
+    return Write_Png_File(C.Out, sheet, false) ? 0 : NotWritten(C.Out);
+}
+
+int Body(const std::vector<std::string>& Args) {
+    const std::optional<Call> call = Arguments(Args);
+    VMM_Init();
+    VMM_Dir.clear();  // the names on the command line are relative to the current directory
+    AFS_Init();
+    if (call && call->Command == "topng") return ToPng(*call);
+    if (call && call->Command == "frompng") return FromPng(*call);
+    if (call && call->Command == "tiles") return Tiles(*call);
+    std::fprintf(stderr, "%s", Usage);
+    return ExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::ProgramInfo info{
+        .name = "pictool", .version = "1.0", .usage = Usage, .min_args = 3, .max_args = 5, .tool = true};
+    return platform::run(argc, argv, info, Body);
+}
