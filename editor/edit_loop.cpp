@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/edit_undo.h"
 #include "editor/tak_edit.h"
 #include "gfx/ags.h"
 #include "input/kbd.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr Byte KeyExtended = 0;
 constexpr Byte KeyTab = 9;
 constexpr Byte KeyEnter = 13;
+constexpr Byte KeyRedo = 25;  // Ctrl+Y
+constexpr Byte KeyUndo = 26;  // Ctrl+Z
 constexpr Byte KeySpace = 32;
 constexpr Byte CodeUp = 72, CodeLeft = 75, CodeRight = 77, CodeDown = 80;
 
@@ -54,6 +57,15 @@ Step Direction(Byte Code) {
 
 Integer Saturated(Longint Value) { return Integer(std::clamp<Longint>(Value, INT16_MIN, INT16_MAX)); }
 
+void Step_History(Byte Taste);
+
+// Change of the Nr-th record of kind Art, from its start to its end one step.
+template <class F> void One_Step(Byte Art, Integer Nr, F Change) {
+    Change_Begin(Art, Nr);
+    Change();
+    Change_End();
+}
+
 // The lowest index of the brightest colour; Old when every colour is black.
 Byte Brightest(const TColor& Palette, Byte Old) {
     Byte Index = Old;
@@ -76,6 +88,16 @@ void Switch_Mode(Byte Neu) {
     if (Neu == CWesen) platform::timer_set(CreaturePassMs);
 }
 
+void Add_Pattern() {
+    New_Pattern();
+    Record_Appended(CGrafik);
+}
+
+void Add_Ebene() {
+    New_Ebene();
+    Record_Appended(CEbene);
+}
+
 void Enter_Loop() {
     PBer = LBer = TBereich{};
     AGS_Read_Dac(Dac);
@@ -92,8 +114,8 @@ void Enter_Loop() {
     MY = MouseHomeY;
     WesenNr = 0;
     WesenArt = 0;
-    if (Pattern_List_Anfang->Next == Pattern_List_Ende) New_Pattern();
-    if (Ebenen_List_Anfang->Next == Ebenen_List_Ende) New_Ebene();
+    if (Pattern_List_Anfang->Next == Pattern_List_Ende) Add_Pattern();
+    if (Ebenen_List_Anfang->Next == Ebenen_List_Ende) Add_Ebene();
 }
 
 // ---------------------------------------------------------------- pattern mode
@@ -117,9 +139,16 @@ void Move_Cursor(Step S) {
     Move_Axis(YLokal, YGlobal, S.dY, ViewCellsY, Level->dY);
 }
 
-void Paint_Cursor_Cell() {
-    if (const PEbene E = Nth_Ebene(Select)) SetCellTile(*E, Cursor_Column(*E), Cursor_Row(*E), Patter);
+// Change writes into the selected layer at most a block of Block's size with
+// its corner at the cursor cell; the cells it changed are one step.
+void Change_Cells(const TBereich& Block, void (*Change)(TEbene& E, Longint c, Longint r)) {
+    const PEbene E = Nth_Ebene(Select);
+    if (E == nullptr) return;
+    const Longint c = Cursor_Column(*E), r = Cursor_Row(*E);
+    Record_Cells(c, r, c + Block.XE - Block.XS, r + Block.YE - Block.YS, [&] { Change(*E, c, r); });
 }
+
+void Paint_Cell(TEbene& E, Longint c, Longint r) { SetCellTile(E, c, r, Patter); }
 
 // Screen pixel of a cell column or row of the view whose first cell is First.
 Integer Cell_Pixel(Longint Cell, Longint First) { return Saturated((Cell - First) * CellSize); }
@@ -184,18 +213,14 @@ bool Pattern_Action(Word Id) {
         case IdBereichMarkieren:
             if (E) Mark_Block(*E);
             break;
-        case IdBereichEinfuegen:
-            if (E) Copy_Block(*E, Cursor_Column(*E), Cursor_Row(*E));
-            break;
-        case IdPatternEinfuegen:
-            if (E) Paste_Pattern(*E, Cursor_Column(*E), Cursor_Row(*E));
-            break;
+        case IdBereichEinfuegen: Change_Cells(LBer, Copy_Block); break;
+        case IdPatternEinfuegen: Change_Cells(PBer, Paste_Pattern); break;
         case IdEbenendaten:
-            if (E) Change_Ebene(E);
+            if (E) One_Step(CEbene, Select, [E] { Change_Ebene(E); });
             break;
         case IdEbeneSelektieren: Select = Integer(Choose_Layer()); break;
-        case IdNeueEbene: New_Ebene(); break;
-        case IdNeuePattern: New_Pattern(); break;
+        case IdNeueEbene: Add_Ebene(); break;
+        case IdNeuePattern: Add_Pattern(); break;
         case IdPatternOverload: Reload_Patterns(); break;
         case IdModusWesen: Switch_Mode(CWesen); break;
         case IdEnde: return true;
@@ -209,10 +234,12 @@ bool Pattern_Pass() {
     ReDraw();
     DrawFrame(Integer(XLokal * CellSize), Integer(YLokal * CellSize), Integer(XLokal * CellSize + CellSize - 1),
               Integer(YLokal * CellSize + CellSize - 1));
-    switch (platform::read_key()) {
-        case KeyEnter: Paint_Cursor_Cell(); break;
+    switch (const Byte Taste = platform::read_key()) {
+        case KeyEnter: Change_Cells(TBereich{}, Paint_Cell); break;
         case KeyExtended: Move_Cursor(Direction(platform::read_key())); break;
         case KeySpace: return Pattern_Action(MenuOnce(Pattern_Menu()));
+        case KeyUndo:
+        case KeyRedo: Step_History(Taste); break;
         default: break;
     }
     return false;
@@ -242,10 +269,6 @@ PPlat Selected_Plat() { return WesenArt == CPlat ? Nth(Plat_List_Anfang, Plat_Li
 void Change_Entity(TSign& S) { Change_Sign(&S); }
 void Change_Entity(TPlat& P) { Change_Plat(&P); }
 void Change_Entity(TWesen& W) { Change_Wesen(&W); }
-
-void Kill_Entity(const TSign&) { Sign_List_Kill(WesenNr); }
-void Kill_Entity(const TPlat&) { Plat_List_Kill(WesenNr); }
-void Kill_Entity(const TWesen&) { Wesen_List_Kill(WesenNr); }
 
 // View position on one axis: not left of the level, and not right of it
 // where the level is at least as wide as the view.
@@ -282,9 +305,14 @@ void Follow_Mouse() {
 }
 
 // The left button alone drags the selection to the pointer, the right button
-// alone a selected platform's switch.
+// alone a selected platform's switch; from the button's press to its release
+// one step.
 void Apply_Buttons() {
     const Integer Buttons = MausKey();
+    if (Buttons == LeftButton || Buttons == RightButton)
+        Change_Begin(WesenArt, WesenNr);
+    else
+        Change_End();
     if (Buttons == LeftButton) {
         if (WesenArt == CHeld && Held != nullptr) {
             Held->pX = MX;
@@ -366,10 +394,19 @@ void Add_Entity() {
                                                NewMenuItem("PLATTFORM", IdNeuPlattform,
                                                NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
     switch (Id) {
-        case IdNeuHeld: Change_Held(); break;
-        case IdNeuSchild: New_Sign(); break;
-        case IdNeuPlattform: New_Plat(); break;
-        case IdNeuGegner: New_Wesen(); break;
+        case IdNeuHeld: One_Step(CHeld, 0, Change_Held); break;
+        case IdNeuSchild:
+            New_Sign();
+            Record_Appended(CSign);
+            break;
+        case IdNeuPlattform:
+            New_Plat();
+            Record_Appended(CPlat);
+            break;
+        case IdNeuGegner:
+            New_Wesen();
+            Record_Appended(CFeind);
+            break;
         default: break;
     }
 }
@@ -398,10 +435,12 @@ bool Creature_Action(Word Id) {
     switch (Id) {
         case IdHinzufuegen: Add_Entity(); break;
         case IdAendern:
-            if (WesenArt == CHeld) Change_Held();
-            With_Selected([](auto& E) { Change_Entity(E); });
+            One_Step(WesenArt, WesenNr, [] {
+                if (WesenArt == CHeld) Change_Held();
+                With_Selected([](auto& E) { Change_Entity(E); });
+            });
             break;
-        case IdLoeschen: With_Selected([](const auto& E) { Kill_Entity(E); }); break;
+        case IdLoeschen: Delete_Entity(WesenArt, WesenNr); break;
         case IdSelect:
             WesenArt = Choose_Kind();
             WesenNr = 0;
@@ -415,16 +454,58 @@ bool Creature_Action(Word Id) {
 
 // A waiting character of the creature mode; true for "ENDE". A 0 that is not
 // a selected platform's arrow key leaves its code waiting for the next pass.
+// A key ends a drag's step; a drag still held goes on as the next one.
 bool Creature_Key() {
-    switch (platform::read_key()) {
+    Change_End();
+    switch (const Byte Taste = platform::read_key()) {
         case KeyTab: Step_Selection(); break;
         case KeySpace: return Creature_Action(MenuOnce(Creature_Menu()));
         case KeyExtended:
-            if (const PPlat P = Selected_Plat()) Change_Range(*P, Direction(platform::read_key()));
+            if (const PPlat P = Selected_Plat())
+                One_Step(CPlat, WesenNr, [P, S = Direction(platform::read_key())] { Change_Range(*P, S); });
             break;
+        case KeyUndo:
+        case KeyRedo: Step_History(Taste); break;
         default: break;
     }
     return false;
+}
+
+// One axis of the pattern view aimed at a cell: the cell near the view's
+// middle, the view inside the level.
+void Aim_Axis(Integer& Lokal, Integer& Global, Longint Cell, Integer ViewCells, Longint LevelCells) {
+    const Longint G = std::clamp<Longint>(Cell - ViewCells / 2, 0, std::max<Longint>(LevelCells - ViewCells, 0));
+    Global = Integer(G);
+    Lokal = Integer(std::clamp<Longint>(Cell - G, 0, ViewCells - 1));
+}
+
+// After an undo or redo, the cursor and the selection where the step
+// happened: an entity, or the cells, layer or tile set at the pattern cursor
+// of then. Both views are moved there.
+void Go_To(const TStelle& Wo) {
+    if (Wo.Art >= CHeld && Wo.Art <= CFeind) {
+        WesenArt = Wo.Art;
+        WesenNr = Wo.Nr;
+        Aim_Axis(XLokal, XGlobal, Wo.pX / CellSize, ViewCellsX, Level->dX);
+        Aim_Axis(YLokal, YGlobal, Wo.pY / CellSize, ViewCellsY, Level->dY);
+    } else {
+        Select = Wo.Select;
+        XGlobal = Wo.XGlobal;
+        YGlobal = Wo.YGlobal;
+        XLokal = Wo.XLokal;
+        YLokal = Wo.YLokal;
+    }
+    Centre_On(Wo.pX, Wo.pY);
+}
+
+// Ctrl+Z undoes the last step, Ctrl+Y redoes the last one undone; when there
+// is none, a click.
+void Step_History(Byte Taste) {
+    TStelle Wo;
+    if (Taste == KeyUndo ? Undo(Wo) : Redo(Wo))
+        Go_To(Wo);
+    else
+        Plik();
 }
 
 // One pass of the creature mode, paced by the timer; true for "ENDE".

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "editor/edit_undo.h"
 #include "gfx/afs.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
@@ -102,7 +103,10 @@ bool Discard_Level() {
     if (Level_Da && Level_Geaendert && Ask("ALTEN LEVEL SPEICHERN?") == IdJa &&
         SaveOpenLevel() == Saved::Failed)
         return false;
-    if (Level_Da) Kill_Level();
+    if (Level_Da) {
+        Undo_Clear();
+        Kill_Level();
+    }
     return true;
 }
 

@@ -36,8 +36,8 @@ template <class T> void ListInsert(T* Ende, T* Was) {
     ListTail<T> = Was;
 }
 
-// Unlinks and frees the Nr-th entity (1-based) with what it owns.
-template <class T, class Release> void ListKill(T* Anfang, Integer Nr, Release ReleaseParts) {
+// Unlinks the Nr-th node (1-based), which must exist, and returns it.
+template <class T> T* ListUnlink(T* Anfang, Integer Nr) {
     T* before = nullptr;
     T* victim = Anfang;
     for (Integer i = 0; i < Nr; ++i) {
@@ -46,6 +46,12 @@ template <class T, class Release> void ListKill(T* Anfang, Integer Nr, Release R
     }
     before->Next = victim->Next;
     if (victim == ListTail<T>) ListTail<T> = before;
+    return victim;
+}
+
+// Unlinks and frees the Nr-th entity (1-based) with what it owns.
+template <class T, class Release> void ListKill(T* Anfang, Integer Nr, Release ReleaseParts) {
+    T* victim = ListUnlink(Anfang, Nr);
     ReleaseParts(*victim);
     DisposeRecord(victim);
 }
@@ -83,6 +89,11 @@ void ReleaseCellMap(TEbene& Ebene) {
     void* block = Ebene.Daten;
     FreeMem(block, Word(CellMapBytes()));
     Ebene.Daten = nullptr;
+}
+
+template <class T> void ReleaseRecord(T*& Was, void (*ReleaseParts)(T&)) {
+    if (Was != nullptr) ReleaseParts(*Was);
+    DisposeRecord(Was);
 }
 
 void KillLevel(void (*PlatDone)()) {
@@ -124,6 +135,36 @@ void Sign_List_Kill(Integer Nr) { ListKill(Sign_List_Anfang, Nr, ReleaseEditPic<
 void Wesen_List_Kill(Integer Nr) { ListKill(Wesen_List_Anfang, Nr, ReleaseEditPic<TWesen>); }
 void Plat_List_Kill(Integer Nr) { ListKill(Plat_List_Anfang, Nr, ReleasePlatPictures); }
 
+template <class T> T* List_Take(T* Anfang, T* Ende, Integer Nr) {
+    return Nth(Anfang, Ende, Nr) == nullptr ? nullptr : ListUnlink(Anfang, Nr);
+}
+
+template <class T> void List_Put(T* Anfang, T* Ende, Integer Nr, T* Was) {
+    T* before = Anfang;
+    for (Integer i = 1; i < Nr && before->Next != Ende; ++i) before = before->Next;
+    Was->Next = before->Next;
+    before->Next = Was;
+    if (before == ListTail<T>) ListTail<T> = Was;
+}
+
+template PSign List_Take(PSign, PSign, Integer);
+template PPlat List_Take(PPlat, PPlat, Integer);
+template PWesen List_Take(PWesen, PWesen, Integer);
+template PEbene List_Take(PEbene, PEbene, Integer);
+template PPGrafik List_Take(PPGrafik, PPGrafik, Integer);
+template void List_Put(PSign, PSign, Integer, PSign);
+template void List_Put(PPlat, PPlat, Integer, PPlat);
+template void List_Put(PWesen, PWesen, Integer, PWesen);
+template void List_Put(PEbene, PEbene, Integer, PEbene);
+template void List_Put(PPGrafik, PPGrafik, Integer, PPGrafik);
+
+void Release_Record(PSign& Was) { ReleaseRecord(Was, ReleaseEditPic<TSign>); }
+void Release_Record(PWesen& Was) { ReleaseRecord(Was, ReleaseEditPic<TWesen>); }
+void Release_Record(PHeld& Was) { ReleaseRecord(Was, ReleaseEditPic<THeld>); }
+void Release_Record(PPlat& Was) { ReleaseRecord(Was, ReleasePlatPictures); }
+void Release_Record(PPGrafik& Was) { ReleaseRecord(Was, ReleaseTiles); }
+void Release_Record(PEbene& Was) { ReleaseRecord(Was, ReleaseCellMap); }
+
 void Sign_List_Done() { ListDone(Sign_List_Anfang, Sign_List_Ende, ReleaseEditPic<TSign>); }
 void Wesen_List_Done() { ListDone(Wesen_List_Anfang, Wesen_List_Ende, ReleaseEditPic<TWesen>); }
 void Plat_List_Done() { ListDone(Plat_List_Anfang, Plat_List_Ende, ReleasePlatPictures); }
@@ -157,10 +198,7 @@ void Kill_Level() {
     Level_Geaendert = false;
 }
 
-void Release_Held() {
-    if (Held != nullptr) FreeCel(Held->EditPic);
-    DisposeRecord(Held);
-}
+void Release_Held() { Release_Record(Held); }
 
 bool LevelSizeValid(Word dX, Word dY) {
     const int64_t cells = int64_t(dX) * dY;

@@ -38,6 +38,20 @@ void Plat_List_Insert(PPlat Was);
 void Pattern_List_Insert(PPGrafik Was);
 void Ebenen_List_Insert(PEbene Was);
 
+// A node taken out of its list whole (the Nr-th, from 1; nil when Nr names
+// none), and a node put back as the Nr-th (after the last one when the list is
+// shorter). The caller owns a node while it is out. For the editor's undo.
+template <class T> T* List_Take(T* Anfang, T* Ende, Integer Nr);
+template <class T> void List_Put(T* Anfang, T* Ende, Integer Nr, T* Was);
+// A record that is in no list released with what it owns (pictures, tiles, a
+// cell map sized from Level); Was := nil. Nothing for nil.
+void Release_Record(PSign& Was);
+void Release_Record(PWesen& Was);
+void Release_Record(PHeld& Was);
+void Release_Record(PPlat& Was);  // the editor's: with the switch and platform pictures
+void Release_Record(PPGrafik& Was);
+void Release_Record(PEbene& Was);
+
 void Sign_List_Kill(Integer Nr);
 void Wesen_List_Kill(Integer Nr);
 void Plat_List_Kill(Integer Nr);  // the editor's: releases the switch and platform pictures

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/edit_undo.h"
 #include "editor/tak_edit.h"
 #include "gfx/afs.h"
 #include "gfx/ags.h"
@@ -38,6 +39,7 @@ protected:
     }
 
     void TearDown() override {
+        Tak_Edit::Undo_Clear();
         if (Level_Da) Kill_Level();
         if (MenPic.Image) VMM_FreeMem(MenPic.Image);
         MenPic = TPic{};
