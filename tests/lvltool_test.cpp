@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "level/tak_typs.h"
+#include "platform/png.h"
+#include "tests/image_files.h"
 #include "tests/level_files.h"
 #include "tests/test_support.h"
 
@@ -23,8 +25,8 @@ std::string text_of(const std::string& path) {
     return std::string(b.begin(), b.end());
 }
 
-ToolRun lvltool(const std::string& args) {
-    const std::string command = std::string(LUMA_BUILD_DIR) + "/lvltool " + args + " >out.txt 2>err.txt";
+ToolRun lvltool(const std::string& args, const std::string& env = "") {
+    const std::string command = env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("out.txt"), text_of("err.txt")};
 }
@@ -107,7 +109,178 @@ TEST_F(LvltoolTest, HelpDocumentsBothCommandsAndWrongUseEndsWithCodeTwo) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("lvltool info DATEI"), std::string::npos);
     EXPECT_NE(help.out.find("lvltool resave EIN AUS"), std::string::npos);
-    for (const char* wrong : {"", "info", "resave a.lvl", "zeige a.lvl"}) EXPECT_EQ(lvltool(wrong).code, 2) << wrong;
+    EXPECT_NE(help.out.find("lvltool render EIN AUS.png [--layer NAME]"), std::string::npos);
+    for (const char* wrong : {"", "info", "resave a.lvl", "zeige a.lvl", "render a.lvl", "render a.lvl b.png c",
+                              "render a.lvl b.png --layer", "render --layer x --layer y a.lvl b.png"})
+        EXPECT_EQ(lvltool(wrong).code, 2) << wrong;
+}
+
+// ---------------------------------------------------------------- render
+
+constexpr Word RenderCellsX = 22, RenderCellsY = 13;  // four windows of 20 x 12 cells
+constexpr int RenderWidth = 16 * RenderCellsX, RenderHeight = 16 * RenderCellsY;
+constexpr Byte Ink = 252;  // the first of the brightest test colours
+
+struct TestLayer {
+    std::string set, name;
+    Byte seed;  // of the tile set; 0: the level does not hold it
+    Word flags;
+    std::vector<Byte> tiles;  // per cell, row by row
+};
+
+struct TestCel {
+    std::string name;
+    int width, height;
+    std::vector<Byte> pixels;  // 0 transparent
+};
+
+// A cel whose pixels are c and, in a chequered pattern, 0.
+TestCel test_cel(const std::string& name, int width, int height, Byte c) {
+    TestCel cel{name, width, height, std::vector<Byte>(size_t(width * height), c)};
+    for (size_t i = 0; i < cel.pixels.size(); i += 3) cel.pixels[i] = 0;
+    return cel;
+}
+
+const TestCel Schild = test_cel("schild.cel", 9, 7, 11), HeldCel = test_cel("held.cel", 6, 10, 22),
+              PlatCel = test_cel("plat.cel", 10, 4, 33), Hebel = test_cel("hebel.cel", 5, 5, 44);
+
+std::vector<TestLayer> render_layers() {
+    std::vector<TestLayer> layers = {
+        {"a.dat", "A", 1, CDraw | CBack, {}},     // every cell opaque, tile 0 too
+        {"b.dat", "B", 2, CDraw | CSprites, {}},  // the tiles that are not 0, colour 0 transparent
+        {"weg.dat", "C", 0, CDraw, {}},           // a tile set the level does not hold
+        {"b.dat", "D", 2, CSolid, {}},            // not drawn
+    };
+    for (int r = 0; r < RenderCellsY; ++r)
+        for (int c = 0; c < RenderCellsX; ++c) {
+            layers[0].tiles.push_back(Byte((c + 3 * r) % 245));  // 240 and above drawn as tile 0
+            layers[1].tiles.push_back((c * 7 + r * 5) % 4 == 0 ? Byte((c + 13 * r) % 250) : 0);
+            layers[2].tiles.push_back(1);
+            layers[3].tiles.push_back(Byte(c + r + 1));
+        }
+    return layers;
+}
+
+// The level file: the layers with GranX 2 and GranY 3, a sign across the
+// windows' seam at x 320 and one at the level's left edge, the hero across
+// the seam at y 192, a creature whose picture is missing, and a platform
+// with its switch and range.
+LevelBytes render_level() {
+    const LevelFileBuilder b;
+    LevelBytes f = b.header(RenderCellsX, RenderCellsY);
+    f.chunk(b.pattern("a.dat", 1));
+    f.chunk(b.pattern("b.dat", 2));
+    for (const TestLayer& l : render_layers()) {
+        std::vector<Byte> cells;
+        for (Byte t : l.tiles) cells.insert(cells.end(), {t, 0});
+        f.chunk(b.ebene(l.set, l.name, l.flags, 1, 2, 3, cells));
+    }
+    f.chunk(b.sign(318, 100, C_Info_Sign, 0, Schild.name));
+    f.chunk(b.sign(-2, 3, C_Info_Sign, 0, Schild.name));
+    f.chunk(b.plat({330, 150, 340, 180, 150, 40, 200, 60, C_LR, 0}, 0, 0, Hebel.name, PlatCel.name));
+    f.chunk(b.wesen({1, 0, 0, 0, 100, 100, G_Hai, 0, 0}, "fehlt.cel"));
+    f.chunk(b.held({3, 100, 0, 0, 0, 0, 0, 0, 40, 195, 0, 0, 0}, HeldCel.name));
+    return f;
+}
+
+// The picture composed pixel by pixel: the layers in order, at the sprite
+// layer the entities as the editor places them.
+std::vector<Byte> reference_render(const std::string& only) {
+    std::vector<Byte> canvas(size_t(RenderWidth * RenderHeight), 0);
+    const auto put = [&](int x, int y, Byte c) {
+        if (x >= 0 && y >= 0 && x < RenderWidth && y < RenderHeight) canvas[size_t(y * RenderWidth + x)] = c;
+    };
+    const auto cel = [&](const TestCel& p, int left, int top) {
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (const Byte c = p.pixels[size_t(y * p.width + x)]) put(left + x, top + y, c);
+    };
+    for (const TestLayer& l : render_layers()) {
+        if (!only.empty() && l.name != only) continue;
+        const Word flags = only.empty() ? l.flags : Word(l.flags | CDraw);
+        for (int y = 0; l.seed && (flags & CDraw) && y < RenderHeight; ++y)
+            for (int x = 0; x < RenderWidth; ++x) {
+                Byte t = l.tiles[size_t(y / 16 * RenderCellsX + x / 16)];
+                if (t >= 240) t = 0;
+                if (t == 0 && !(flags & CBack)) continue;
+                const size_t at = size_t(t) * 256 + size_t(y % 16) * 16 + size_t(x % 16);
+                const Byte p = LevelFileBuilder::tile_byte(at, l.seed);
+                if (p || (flags & (CBack | CSolid))) put(x, y, p);
+            }
+        if (!(flags & CSprites)) continue;
+        cel(Schild, 318 - 4, 100 - 3);
+        cel(Schild, -2 - 4, 3 - 3);
+        cel(HeldCel, 40 - 3, 195 - 10);
+        cel(PlatCel, 200 - 5, 60 - 2);
+        cel(Hebel, 330 - 2, 150 - 2);
+        for (int x = 150; x <= 340; ++x) put(x, 40, Ink), put(x, 180, Ink);
+        for (int y = 40; y <= 180; ++y) put(150, y, Ink), put(340, y, Ink);
+    }
+    return canvas;
+}
+
+class LvltoolRender : public LvltoolTest {
+protected:
+    void SetUp() override {
+        test::write_file("lib.pic", test::image_file(320, 200, test::pattern_pixels(320, 200), Pic_Magic));
+        for (const TestCel& c : {Schild, HeldCel, PlatCel, Hebel})
+            test::write_file(c.name, test::image_file(Word(c.width), Word(c.height), c.pixels));
+        test::write_file("x.lvl", render_level().bytes);
+    }
+
+    // The PNG's pixels, with its palette checked against lib.pic's.
+    static std::vector<Byte> png_pixels(const std::string& path) {
+        const std::vector<Byte> file = test::read_file(path);
+        const platform::PngRead png = platform::decode_png(file.data(), file.size(), 1 << 20);
+        EXPECT_TRUE(png.ok && png.picture.indexed) << png.why;
+        EXPECT_EQ(png.picture.width, RenderWidth);
+        EXPECT_EQ(png.picture.height, RenderHeight);
+        for (size_t i = 0; png.ok && i < 768; ++i) {
+            const Byte six = test::palette_byte(i / 3, i % 3);
+            EXPECT_EQ(png.picture.palette[i], six << 2 | six >> 4);
+        }
+        return png.picture.pixels;
+    }
+};
+
+TEST_F(LvltoolRender, TheWholeLevelIsComposedAsTheReference) {
+    const std::string missing_picture = "Bild fehlt: " + dir_.path() + "/fehlt.cel\n";
+    struct Case {
+        std::string layer, err;
+    };
+    for (const Case& c : {Case{"", missing_picture + "Kachelsatz fehlt: weg.dat (Ebene C)\n"},
+                          Case{"B", missing_picture}, Case{"D", missing_picture}}) {
+        const ToolRun r = lvltool("render x.lvl x.png" + (c.layer.empty() ? "" : " --layer " + c.layer));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        const std::vector<Byte> expected = reference_render(c.layer), got = png_pixels("x.png");
+        for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "layer " << c.layer << " pixel (" << i % RenderWidth << ", "
+                                           << i / RenderWidth << ")";
+    }
+    const ToolRun r = lvltool("render x.lvl y.png --layer Z");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, missing_picture + "Level x.lvl hat keine Ebene Z.\n");
+    EXPECT_FALSE(std::filesystem::exists("y.png"));
+}
+
+// Each file operation failing in turn: the render ends with 1 and leaves the
+// old picture as it was, or it has written the new one whole.
+TEST_F(LvltoolRender, AFailedWriteLeavesNoOutput) {
+    ASSERT_EQ(lvltool("render x.lvl x.png").code, 0);
+    const std::vector<Byte> whole = test::read_file("x.png"), old{'a', 'l', 't'};
+    std::string hit;
+    for (int n = 1; n < 100 && hit.find("no fault") == std::string::npos; ++n) {
+        test::write_file("x.png", old);
+        const ToolRun r = lvltool("render x.lvl x.png", "LUMA_FILE_FAULT=" + std::to_string(n) + ":full");
+        hit += r.err.find("LUMA_FILE_FAULT") == std::string::npos ? "no fault" : r.err;
+        EXPECT_EQ(test::read_file("x.png"), r.code == 0 ? whole : old) << n;
+        EXPECT_TRUE(r.code == 0 || r.err.find("x.png nicht geschrieben: Laufzeitfehler") != std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists("x.png.tmp")) << n;
+    }
+    for (const char* operation : {"create", "write", "close", "rename"})
+        EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
 }
 
 }  // namespace
