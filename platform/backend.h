@@ -6,6 +6,10 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+struct ScriptSettings;
+}
+
 namespace platform::detail {
 
 class Backend {
@@ -16,24 +20,20 @@ public:
     virtual void mode_changed(Byte mode) = 0;
     // Shows the visible screen; unless forced, at most about 70 times a second.
     virtual void present(bool force) = 0;
-    // Delivers the input that is due now.
-    virtual void pump() = 0;
-    // Blocks until more input may be there. False when none can ever come.
+    // Blocks until the window's input may be there, delivering it. False when
+    // none can ever come.
     virtual bool wait_for_input() = 0;
-    // A poll found no input: a script lets a moment pass.
-    virtual void poll_idle() = 0;
-    // Lets time pass up to deadline (in ticks), delivering input on the way.
-    virtual void wait_until(uint64_t deadline) = 0;
+    // Sleeps until deadline (in ticks); then, when take_input is set, delivers
+    // the window's input that came meanwhile.
+    virtual void wait_until(uint64_t deadline, bool take_input) = 0;
+    // Milliseconds on the backend's own clock (0 without a window).
     virtual uint64_t ticks() = 0;
     virtual void tone(Word hz) = 0;  // 0 = silence
     // True while the program polls the mouse, false while it waits for characters.
     virtual void capture_mouse(bool on) = 0;
-    // The input script has delivered its last line.
-    virtual bool script_finished() const = 0;
-    virtual void script_append(const std::string& text) = 0;
 };
 
-std::unique_ptr<Backend> make_headless(const Options& options);
+std::unique_ptr<Backend> make_headless();
 // Null when SDL video cannot start.
 std::unique_ptr<Backend> make_sdl(const Options& options);
 
@@ -42,6 +42,22 @@ void deliver_key_bytes(const std::string& bytes);
 void deliver_chars(const std::string& cp437);
 void deliver_mouse_motion(int dx, int dy);
 void deliver_mouse_buttons(int bits);
+// A clock reading from a script: what the next call of now() gives.
+void deliver_clock(const DateTime& t);
+
+// A recording is played in the window: its input is ignored but for
+// Shift+Escape, which ends the replay (end_replay) and hands over.
+bool replaying();
+void end_replay();
+
+// Recording (--record): the file with its head; at the end, how the run ended.
+bool start_recording(const std::string& path, const std::string& program);
+void end_recording(const std::string& how, bool quit);
+// The window wrote a screenshot under name.
+void record_shot(const std::string& name);
+bool recording_failed();
+// The settings lines of the script or recording given.
+const ScriptSettings& script_settings();
 
 // The 768 palette bytes (6-bit values) of the display.
 const Byte* palette();

@@ -5,9 +5,15 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <sys/time.h>
 
 #include "platform/backend.h"
+#include "platform/record.h"
+#include "platform/script.h"
 
 namespace platform {
 
@@ -33,9 +39,25 @@ struct Machine {
     Integer mouse_y = 0;
     Integer mouse_buttons = 0;
     Integer timer_period = 0;
-    uint64_t timer_deadline = 0;
+    uint64_t timer_deadline = 0;   // on the backend's clock
+    uint64_t timer_vdeadline = 0;  // on the virtual clock
     DateTime clock = kDefaultClock;
+    std::deque<DateTime> clock_readings;  // from a script: what the next calls of now() give
     int32_t heap_used = 0;
+    // The input timeline and the virtual clock, which moves only while the
+    // program waits: script lines are delivered at their moments on it, and
+    // live input (the window's) is taken only while the program waits and
+    // belongs to the moment that wait ends at.
+    Script script;
+    bool replay = false;  // the script is a recording played in the window
+    uint64_t vclock = 0;
+    bool in_wait = false;
+    bool open_wait = false;  // waiting for input, with no end
+    uint64_t wait_target = 0;
+    uint64_t wait_start = 0;  // backend ticks when an open wait began
+    std::optional<uint64_t> open_moment;
+    bool from_script = false;
+    detail::Recorder recorder;
 };
 
 Machine& machine() {
@@ -45,7 +67,7 @@ Machine& machine() {
 
 detail::Backend& backend() {
     Machine& m = machine();
-    if (!m.backend) m.backend = detail::make_headless(m.options);
+    if (!m.backend) m.backend = detail::make_headless();
     return *m.backend;
 }
 
@@ -53,16 +75,65 @@ void check_quit() {
     if (machine().quit) throw QuitRequest{};
 }
 
+// Script lines due up to until, the clock following each line's moment.
+void deliver_script(uint64_t until) {
+    Machine& m = machine();
+    m.from_script = true;
+    m.script.deliver_until(until, m.vclock);
+    m.from_script = false;
+}
+
 // Every input and timer call first takes what is due.
 void take_input() {
-    backend().pump();
+    deliver_script(machine().vclock);
     check_quit();
 }
 
 // Every wait for input or time: once the script is through, a wait means quit.
 void begin_wait() {
-    if (backend().script_finished()) request_quit();
+    if (machine().script.finished(machine().vclock)) request_quit();
     check_quit();
+}
+
+// The virtual clock passes to target while the window sleeps until
+// real_deadline; the window's input comes at the end of a wait that lets
+// virtual time pass, the script's lines on the way.
+void pass_time(uint64_t target, uint64_t real_deadline) {
+    Machine& m = machine();
+    m.in_wait = true;
+    m.wait_target = target;
+    backend().wait_until(real_deadline, target > m.vclock);
+    m.in_wait = false;
+    deliver_script(target);
+    m.vclock = std::max(m.vclock, target);
+}
+
+// Blocks until input may be there: the script's next line (in a window at
+// the recorded pace), or the window's input.
+void wait_for_input() {
+    Machine& m = machine();
+    if (const std::optional<uint64_t> next = m.script.next_moment()) {
+        const uint64_t target = std::max(m.vclock, *next);
+        pass_time(target, backend().ticks() + (target - m.vclock));
+        return;
+    }
+    m.in_wait = m.open_wait = true;
+    m.open_moment.reset();
+    m.wait_start = backend().ticks();
+    const bool more = backend().wait_for_input();
+    const uint64_t waited = std::max<uint64_t>(1, backend().ticks() - m.wait_start);
+    m.vclock = m.open_moment.value_or(m.vclock + waited);
+    m.in_wait = m.open_wait = false;
+    if (!more) request_quit();
+}
+
+// The moment on the virtual clock that input delivered now belongs to.
+uint64_t input_moment() {
+    Machine& m = machine();
+    if (m.from_script || !m.in_wait) return m.vclock;
+    if (!m.open_wait) return m.wait_target;
+    if (!m.open_moment) m.open_moment = m.vclock + std::max<uint64_t>(1, backend().ticks() - m.wait_start);
+    return *m.open_moment;
 }
 
 // The palette the video BIOS loads with mode 13h.
@@ -94,6 +165,14 @@ void load_default_palette(std::array<Byte, 768>& pal) {
     }
 }
 
+std::string read_text_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::invalid_argument("Skriptdatei nicht lesbar: " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 Integer clamp_to(int value, int limit) { return static_cast<Integer>(std::clamp(value, 0, limit - 1)); }
 
 DateTime local_time() {
@@ -118,16 +197,22 @@ void init(const Options& options) {
     m.options = options;
     ExitProc = nullptr;
     RandSeed = 0;
+    if (!options.script.empty()) m.script.append(read_text_file(options.script));
+    if (!options.script_text.empty()) m.script.append(options.script_text);
+    if (!options.replay.empty()) m.script.append(read_text_file(options.replay));
+    m.replay = !options.replay.empty();
+    if (m.replay && m.script.settings().heap) m.options.heap = *m.script.settings().heap;  // as recorded
     const bool scripted = !options.script.empty() || !options.script_text.empty();
     if (!options.headless && !scripted) {
         m.backend = detail::make_sdl(options);
         if (!m.backend) std::fputs("Keine Anzeige gefunden: es geht ohne Fenster weiter.\n", stderr);
     }
-    if (!m.backend) m.backend = detail::make_headless(options);
+    if (!m.backend) m.backend = detail::make_headless();
 }
 
 void shutdown() {
     Machine& m = machine();
+    m.recorder.close(m.vclock, "Ende", false);
     if (m.backend && m.mode != kModeText) m.backend->mode_changed(kModeText);
     m.mode = kModeText;
     m.backend.reset();
@@ -198,7 +283,9 @@ bool key_pressed() {
     if (!m.chars.empty()) return true;
     begin_wait();
     backend().present(false);
-    backend().poll_idle();
+    // A poll takes a moment: a program polling in a loop reaches the next
+    // line, one polling once a frame keeps its pace.
+    pass_time(m.vclock + 1, backend().ticks());
     check_quit();
     return !m.chars.empty();
 }
@@ -210,7 +297,7 @@ Byte read_key() {
         begin_wait();
         backend().capture_mouse(false);
         backend().present(true);
-        if (!backend().wait_for_input()) request_quit();
+        wait_for_input();
         check_quit();
     }
     const Byte c = m.chars.front();
@@ -259,8 +346,8 @@ void mouse_set(Integer x, Integer y) {
 
 // ---------------------------------------------------------------- timer kit
 
-void timer_start() { machine().timer_deadline = 0; }
-void timer_stop() { machine().timer_deadline = 0; }
+void timer_start() { machine().timer_deadline = machine().timer_vdeadline = 0; }
+void timer_stop() { machine().timer_deadline = machine().timer_vdeadline = 0; }
 
 void timer_set(Integer ms) {
     machine().timer_period = std::max<Integer>(ms, 0);
@@ -269,20 +356,19 @@ void timer_set(Integer ms) {
 
 void timer_reset() {
     take_input();
-    machine().timer_deadline = backend().ticks() + uint64_t(machine().timer_period);
+    Machine& m = machine();
+    m.timer_deadline = backend().ticks() + uint64_t(m.timer_period);
+    m.timer_vdeadline = m.vclock + uint64_t(m.timer_period);
 }
 
 bool timer_done() {
     take_input();
     begin_wait();
-    const uint64_t deadline = machine().timer_deadline;
-    const bool waiting = backend().ticks() < deadline;
-    backend().present(waiting);
-    if (waiting) {
-        backend().wait_until(deadline);
-        check_quit();
-    }
-    return backend().ticks() >= deadline;
+    Machine& m = machine();
+    backend().present(backend().ticks() < m.timer_deadline);
+    pass_time(std::max(m.vclock, m.timer_vdeadline), m.timer_deadline);
+    check_quit();
+    return true;
 }
 
 // ---------------------------------------------------------------- speaker, delay
@@ -294,15 +380,27 @@ void delay(Word ms) {
     take_input();
     begin_wait();
     backend().present(true);
-    backend().wait_until(backend().ticks() + ms);
+    pass_time(machine().vclock + ms, backend().ticks() + ms);
     check_quit();
 }
 
 // ---------------------------------------------------------------- clock
 
-DateTime now() { return backend().headless() ? machine().clock : local_time(); }
+// A script's clock lines give the readings in turn; a window without one gives the time of day.
+DateTime now() {
+    Machine& m = machine();
+    deliver_script(m.vclock);  // a clock line of this moment
+    if (!m.clock_readings.empty()) {
+        m.clock = m.clock_readings.front();
+        m.clock_readings.pop_front();
+    } else if (!backend().headless() && !m.script.active()) {
+        m.clock = local_time();
+    }
+    if (m.recorder.active()) m.recorder.clock(m.vclock, m.clock);
+    return m.clock;
+}
 void set_clock(const DateTime& t) { machine().clock = t; }
-uint64_t ticks_ms() { return backend().ticks(); }
+uint64_t ticks_ms() { return backend().headless() ? machine().vclock : backend().ticks(); }
 
 void randomize() {
     const DateTime t = now();
@@ -340,30 +438,63 @@ void heap_give(size_t bytes) {
 
 // ---------------------------------------------------------------- test support
 
-void script_append(const std::string& text) { backend().script_append(text); }
-bool script_finished() { return backend().script_finished(); }
+void script_append(const std::string& text) { machine().script.append(text); }
+bool script_finished() { return machine().script.finished(machine().vclock); }
 
 // ---------------------------------------------------------------- backend input
 
 namespace detail {
 
 void deliver_key_bytes(const std::string& bytes) {
+    if (machine().recorder.active()) machine().recorder.key_bytes(input_moment(), bytes);
     for (const char b : bytes) {
         if (const KeyByteHandler handler = machine().key_vector) handler(static_cast<Byte>(b));
     }
 }
 
 void deliver_chars(const std::string& cp437) {
+    if (machine().recorder.active()) machine().recorder.chars(input_moment(), cp437);
     machine().chars.insert(machine().chars.end(), cp437.begin(), cp437.end());
 }
 
 void deliver_mouse_motion(int dx, int dy) {
     Machine& m = machine();
+    if (m.recorder.active()) m.recorder.mouse_motion(input_moment(), dx, dy);
     m.mouse_x = clamp_to(m.mouse_x + dx, kScreenWidth);
     m.mouse_y = clamp_to(m.mouse_y + dy, kScreenHeight);
 }
 
-void deliver_mouse_buttons(int bits) { machine().mouse_buttons = static_cast<Integer>(bits); }
+void deliver_mouse_buttons(int bits) {
+    if (machine().recorder.active()) machine().recorder.mouse_buttons(input_moment(), bits);
+    machine().mouse_buttons = static_cast<Integer>(bits);
+}
+
+void deliver_clock(const DateTime& t) { machine().clock_readings.push_back(t); }
+
+bool replaying() { return machine().replay && machine().script.active(); }
+
+void end_replay() {
+    Machine& m = machine();
+    m.script = Script{};
+    m.replay = false;
+    m.clock_readings.clear();
+    std::puts("Wiedergabe beendet: es geht von Hand weiter.");
+    std::fflush(stdout);
+}
+
+bool start_recording(const std::string& path, const std::string& program) {
+    return machine().recorder.open(path, program, machine().options, !backend().headless());
+}
+
+void end_recording(const std::string& how, bool quit) { machine().recorder.close(machine().vclock, how, quit); }
+
+void record_shot(const std::string& name) {
+    if (machine().recorder.active()) machine().recorder.shot(input_moment(), name);
+}
+
+bool recording_failed() { return machine().recorder.failed(); }
+
+const ScriptSettings& script_settings() { return machine().script.settings(); }
 
 const Byte* palette() { return machine().palette.data(); }
 

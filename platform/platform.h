@@ -17,6 +17,8 @@ struct Options {
     bool headless = false;       // no window, no audio; screen in memory
     std::string script;          // input script file ("" = none)
     std::string script_text;     // input script given inline (tests)
+    std::string record;          // every input taken written here as a script ("" = none)
+    std::string replay;          // a recording played back, in the window unless headless
     int32_t heap = 16 * 1024 * 1024;  // heap budget in bytes
     int scale = 3;               // window scale factor
     bool fullscreen = false;
@@ -44,8 +46,9 @@ constexpr int kAnyCount = -1;
 
 using ProgramBody = int (*)(const std::vector<std::string>& args);
 
-// Parses the common options (--headless, --script FILE, --heap BYTES, --scale N,
-// --fullscreen, --help, --version; a script runs headless), refuses an unknown
+// Parses the common options (--headless, --script FILE, --record FILE,
+// --replay FILE, --heap BYTES, --scale N, --fullscreen, --help, --version; a
+// script runs headless), refuses an unknown
 // option or a wrong number of arguments with the usage on stderr and exit
 // code 2, enters the data directory (ending with 1 when there is none), starts
 // the backend, runs body with the remaining arguments and ends the run: a quit

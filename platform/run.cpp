@@ -1,24 +1,33 @@
 // A program's run: common options, start, the ways out, exit procedures.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 
+#include "platform/backend.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
+#include "platform/script.h"
 
 namespace platform {
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kNoData = 1;
+constexpr int kFailed = 1;
+constexpr int kInterrupted = 130;
 
 constexpr const char* kCommonOptions =
     "Gemeinsame Optionen (vor den eigenen Argumenten):\n"
     "  --headless       ohne Fenster und Ton; der Bildschirm liegt im Speicher\n"
     "  --script DATEI   Eingaben aus DATEI (key, press, release, type, mouse,\n"
     "                   button, wait, shot, quit); schaltet --headless ein\n"
-    "  --heap BYTES     Größe des Heaps\n"
+    "  --record DATEI   schreibt jede Eingabe als Skript nach DATEI (eine Aufnahme)\n"
+    "  --replay DATEI   spielt eine Aufnahme im Fenster ab, mit --headless so\n"
+    "                   schnell es geht; Umschalt+Esc beendet die Wiedergabe im\n"
+    "                   Fenster, und es geht von Hand weiter\n"
+    "  --heap BYTES     Größe des Heaps (bei --replay gilt der aufgenommene)\n"
     "  --scale N        Fenster N-fach vergrößert (Vorgabe 3)\n"
     "  --fullscreen     Vollbild (F11 schaltet um, F12 macht ein Bildschirmfoto)\n"
     "  --help           diese Hilfe\n"
@@ -134,6 +143,10 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
             p.options.fullscreen = true;
         } else if (arg == "--script") {
             if (const char* file = value("--script")) p.options.script = file;
+        } else if (arg == "--record") {
+            if (const char* file = value("--record")) p.options.record = file;
+        } else if (arg == "--replay") {
+            if (const char* file = value("--replay")) p.options.replay = file;
         } else if (arg == "--heap") {
             if (const auto n = count("--heap", 0, INT32_MAX)) p.options.heap = int32_t(*n);
         } else if (arg == "--scale") {
@@ -179,6 +192,22 @@ int exit_chain(int code) {
     return code;
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) {
+    interrupted = 1;
+    request_quit();
+}
+
+// A recording from another version is played anyway, with a note.
+void note_replay_version(const ProgramInfo& info) {
+    const ScriptSettings& settings = detail::script_settings();
+    const std::string program = std::string(info.name) + " " + info.version;
+    if (!settings.program.empty() && settings.program != program)
+        std::fprintf(stderr, "%s: Aufnahme von %s, dies ist %s: sie wird trotzdem abgespielt.\n", info.name,
+                     settings.program.c_str(), program.c_str());
+}
+
 }  // namespace
 
 std::string run_error_text(int code, const std::string& file) {
@@ -198,18 +227,40 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
         std::fprintf(stderr, "%s: %s\n", info.name, e.what());
         return kUsageError;
     }
+    if (!p.options.replay.empty()) note_replay_version(info);
+    const bool recording = !p.options.record.empty();
+    if (recording) {
+        if (!detail::start_recording(p.options.record, std::string(info.name) + " " + info.version)) {
+            shutdown();
+            return kFailed;
+        }
+        interrupted = 0;
+        std::signal(SIGINT, on_interrupt);
+    }
     int code = 0;
+    bool quit = false;
     std::optional<RunError> error;
     try {
         if (data_dir) enter_data_dir(*data_dir);  // after the script was read where the program started
         code = body(p.args);
     } catch (const QuitRequest&) {
         code = 0;
+        quit = true;
     } catch (const Halt& h) {
         code = h.code;
     } catch (const RunError& e) {
         error = e;
         code = e.code;
+    }
+    if (recording) {
+        std::signal(SIGINT, SIG_DFL);
+        if (interrupted) code = kInterrupted;
+        detail::end_recording(error ? "Ende: " + run_error_text(error->code, error->file)
+                              : interrupted ? std::string("Ende: Strg+C")
+                              : quit ? std::string("Ende: beendet")
+                                     : "Ende: Code " + std::to_string(code),
+                              quit);
+        if (detail::recording_failed() && code == 0) code = kFailed;
     }
     if (video_mode() != kModeText) set_video_mode(kModeText);
     if (error) std::fprintf(stderr, "%s\n", run_error_text(error->code, error->file).c_str());

@@ -3,6 +3,8 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -28,12 +30,30 @@ std::string from_here(const std::string& name) {
     return ec ? name : path.string();
 }
 
+// A button state by name, or as the driver's bits 0..7 (4 = middle).
 int button_bits(const std::string& name) {
     if (name == "none") return 0;
     if (name == "left") return 1;
     if (name == "right") return 2;
     if (name == "both") return 3;
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '7') return name[0] - '0';
     return -1;
+}
+
+std::optional<DateTime> parse_clock(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d %c", &year, &month, &day, &hour, &minute,
+                    &second, &hundredths, &extra) != 7)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                                           std::chrono::day(unsigned(day))};
+    if (year < 1980 || year > 2099 || !date.ok() || hour > 23 || minute > 59 || second > 59 ||
+        hundredths > 99 || hour < 0 || minute < 0 || second < 0 || hundredths < 0)
+        return std::nullopt;
+    const unsigned weekday = std::chrono::weekday(std::chrono::sys_days(date)).c_encoding();
+    return DateTime{Word(year), Word(month), Word(day), Word(weekday),
+                    Word(hour), Word(minute), Word(second), Word(hundredths)};
 }
 
 }  // namespace
@@ -61,11 +81,33 @@ void Script::parse(const std::string& raw) {
     };
     const std::string arg = trim(rest.substr(0, rest.find('#')));
     if (verb.empty() || verb[0] == '#') return;
-    if (verb == "key" || verb == "press" || verb == "release") {
+    if (verb == "key" || verb == "press" || verb == "release" || verb == "down" || verb == "up") {
         const SDL_Scancode key = SDL_GetScancodeFromName(arg.c_str());
         if (key == SDL_SCANCODE_UNKNOWN) fail("unbekannte Taste");
-        const Verb v = verb == "key" ? Verb::Key : verb == "press" ? Verb::Press : Verb::Release;
+        const Verb v = verb == "key"     ? Verb::Key
+                       : verb == "press" ? Verb::Press
+                       : verb == "release" ? Verb::Release
+                       : verb == "down"  ? Verb::Down
+                                         : Verb::Up;
         lines_.push_back({end_, v, key, 0, 0, ""});
+    } else if (verb == "char") {
+        unsigned code = 0;
+        char extra = 0;
+        if (std::sscanf(arg.c_str(), "%u %c", &code, &extra) != 1 || code > 255) fail("erwartet: char 0..255");
+        lines_.push_back({end_, Verb::Type, SDL_SCANCODE_UNKNOWN, 0, 0, std::string(1, char(code))});
+    } else if (verb == "clock") {
+        const std::optional<DateTime> time = parse_clock(arg);
+        if (!time) fail("erwartet: clock JJJJ-MM-TT hh:mm:ss.hh");
+        lines_.push_back({end_, Verb::Clock, SDL_SCANCODE_UNKNOWN, 0, 0, "", *time});
+    } else if (verb == "program") {
+        if (arg.empty()) fail("erwartet: program NAME VERSION");
+        settings_.program = arg;
+    } else if (verb == "heap") {
+        long bytes = 0;
+        char extra = 0;
+        if (std::sscanf(arg.c_str(), "%ld %c", &bytes, &extra) != 1 || bytes < 0 || bytes > INT32_MAX)
+            fail("erwartet: heap BYTES");
+        settings_.heap = int32_t(bytes);
     } else if (verb == "mouse") {
         int dx = 0, dy = 0;
         char extra = 0;
@@ -91,8 +133,8 @@ void Script::parse(const std::string& raw) {
 }
 
 std::optional<uint64_t> Script::next_moment() const {
-    if (next_ == lines_.size()) return std::nullopt;
-    return lines_[next_].at;
+    if (!active_) return std::nullopt;
+    return next_ < lines_.size() ? lines_[next_].at : end_;
 }
 
 void Script::deliver_until(uint64_t until, uint64_t& clock) {
@@ -119,14 +161,27 @@ void Script::perform(const Line& line) {
             detail::deliver_key_bytes(break_bytes(line.key));
             break;
         case Verb::Press: press(line.key); break;
+        case Verb::Down: detail::deliver_key_bytes(make_bytes(line.key)); break;
+        case Verb::Up: detail::deliver_key_bytes(break_bytes(line.key)); break;
         case Verb::Type: detail::deliver_chars(line.text); break;
+        case Verb::Clock: detail::deliver_clock(line.time); break;
         case Verb::Mouse: detail::deliver_mouse_motion(line.x, line.y); break;
         case Verb::Button: detail::deliver_mouse_buttons(line.x); break;
         case Verb::Shot:
-            if (!save_png(line.text)) std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", line.text.c_str());
+            if (save_png(line.text))
+                detail::record_shot(std::filesystem::path(line.text).filename().string());
+            else
+                std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", line.text.c_str());
             break;
         case Verb::Quit: request_quit(); break;
     }
+}
+
+std::string clock_line(const DateTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second, t.hundredths);
+    return text;
 }
 
 }  // namespace platform

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "platform/keymap.h"
+#include "platform/platform.h"
 
 namespace platform {
+
+// What a recording says about the run it was made of (its settings lines).
+struct ScriptSettings {
+    std::string program;  // "tak_jr 1.0"; "" when not given
+    std::optional<int32_t> heap;
+};
 
 class Script {
 public:
@@ -18,22 +25,24 @@ public:
     void append(const std::string& text);
     // A timeline was given (possibly empty).
     bool active() const { return active_; }
-    // Every line has been delivered.
-    bool finished() const { return active_ && next_ == lines_.size(); }
-    // The moment of the next line not yet delivered.
+    // Every line has been delivered and the clock has reached the last wait.
+    bool finished(uint64_t clock) const { return active_ && next_ == lines_.size() && clock >= end_; }
+    // The moment of the next line not yet delivered, else of the timeline's end.
     std::optional<uint64_t> next_moment() const;
     // Delivers, in order, every line due at or before until; clock follows
     // each line's moment.
     void deliver_until(uint64_t until, uint64_t& clock);
+    const ScriptSettings& settings() const { return settings_; }
 
 private:
-    enum class Verb { Key, Press, Release, Type, Mouse, Button, Shot, Quit };
+    enum class Verb { Key, Press, Release, Down, Up, Type, Mouse, Button, Clock, Shot, Quit };
     struct Line {
         uint64_t at;
         Verb verb;
         SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
         int x = 0, y = 0;
         std::string text;
+        DateTime time{};
     };
     void parse(const std::string& line);
     void perform(const Line& line);
@@ -45,6 +54,10 @@ private:
     int line_number_ = 0;
     bool active_ = false;
     KeyState keys_;
+    ScriptSettings settings_;
 };
+
+// The script line of a clock reading: "clock 2026-12-15 23:41:05.12".
+std::string clock_line(const DateTime& t);
 
 }  // namespace platform

@@ -72,28 +72,21 @@ public:
         }
     }
 
-    void pump() override {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
-    }
-
     bool wait_for_input() override {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, int(until_pending_frame(500)))) handle(event);
         show_pending_frame();
-        pump();
+        take_events();
         return true;
     }
 
-    void poll_idle() override {}
-
     // Sleeps (never spins) until the deadline, showing a held-back frame on the way.
-    void wait_until(uint64_t deadline) override {
+    void wait_until(uint64_t deadline, bool take_input) override {
         for (uint64_t now = ticks(); now < deadline; now = ticks()) {
             SDL_Delay(Uint32(until_pending_frame(deadline - now)));
             show_pending_frame();
         }
-        pump();
+        if (take_input) take_events();
     }
 
     uint64_t ticks() override { return SDL_GetTicks64() - start_; }
@@ -109,9 +102,6 @@ public:
         captured_ = capture;
         SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
     }
-
-    bool script_finished() const override { return false; }
-    void script_append(const std::string&) override {}
 
 private:
     uint64_t until_pending_frame(uint64_t wait) const {
@@ -233,7 +223,18 @@ private:
         SDL_RenderFillRects(renderer_, bars, 4);
     }
 
+    void take_events() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
     void handle(const SDL_Event& event) {
+        if (replaying() && is_input(event)) {
+            if (event.type != SDL_KEYDOWN) return;
+            const SDL_Keysym& key = event.key.keysym;
+            if (key.scancode == SDL_SCANCODE_ESCAPE && (key.mod & KMOD_SHIFT) != 0) end_replay();
+            if (!backend_key(key.scancode)) return;
+        }
         switch (event.type) {
             case SDL_QUIT: request_quit(); break;
             case SDL_WINDOWEVENT: handle_window(event.window); break;
@@ -251,6 +252,18 @@ private:
         }
     }
 
+    static bool is_input(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_TEXTINPUT:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: return true;
+            default: return false;
+        }
+    }
+
     void handle_window(const SDL_WindowEvent& event) {
         switch (event.event) {
             case SDL_WINDOWEVENT_CLOSE: request_quit(); break;
@@ -259,7 +272,7 @@ private:
                 focused_ = false;
                 capture_mouse(false);
                 buttons_ = 0;
-                deliver_mouse_buttons(0);
+                if (!replaying()) deliver_mouse_buttons(0);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -298,10 +311,12 @@ private:
         if (name.empty()) return;
         std::error_code ec;
         const std::string path = std::filesystem::absolute(name, ec).string();
-        if (save_png(name))
+        if (save_png(name)) {
             std::printf("Bildschirmfoto: %s\n", path.c_str());
-        else
+            record_shot(name);
+        } else {
             std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
+        }
         std::fflush(stdout);
     }
 

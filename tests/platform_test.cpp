@@ -317,6 +317,29 @@ TEST_F(Sdl, ClosingTheWindowAsksToQuit) {
     EXPECT_THROW(platform::key_pressed(), QuitRequest);
 }
 
+// A recording played in the window takes no input from it but Shift+Escape,
+// which ends the replay; from then on the window's input counts.
+TEST_F(Sdl, ReplayIgnoresTheWindowUntilShiftEscape) {
+    test::TempDir dir;
+    test::write_file("run.rec", {'w', 'a', 'i', 't', ' ', '9', '9', '9', '9', '9', '\n', 'k', 'e', 'y', ' ', 'A', '\n'});
+    platform::Options options;
+    options.replay = "run.rec";
+    platform::init(options);
+    platform::set_key_vector(record_key_byte);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_B);
+    push_text("b");
+    platform::delay(1);
+    EXPECT_FALSE(platform::key_pressed());
+    EXPECT_EQ(key_bytes, "");
+    testing::internal::CaptureStdout();
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_LSHIFT);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_C);
+    push_text("c");
+    EXPECT_EQ(read_available_chars(), "c");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Wiedergabe beendet: es geht von Hand weiter.\n");
+    EXPECT_EQ(hex(key_bytes), "2E");
+}
+
 TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {
     platform::set_video_mode(platform::kModeGraphics);  // a 960 x 720 window at scale 3
     platform::mouse_set(160, 100);
@@ -334,6 +357,7 @@ TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {
     event.button.button = SDL_BUTTON_RIGHT;
     event.button.state = SDL_PRESSED;
     SDL_PushEvent(&event);
+    platform::delay(1);  // the window's input comes while the program waits
     platform::mouse_read(x, y, buttons);
     EXPECT_EQ(x, 171);
     EXPECT_EQ(y, 105);
@@ -476,6 +500,87 @@ int body_fails(const std::vector<std::string>& args) {
     platform::run_error(2, "level.lvl");
 }
 int body_returns(const std::vector<std::string>& args) { return body_common(args) + 3; }
+
+std::string text_of(const std::string& path) {
+    const std::vector<Byte> bytes = test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+void write_text(const std::string& path, const std::string& text) {
+    test::write_file(path, std::vector<Byte>(text.begin(), text.end()));
+}
+
+// What a body read, with the clock readings it took.
+std::string taken;
+int body_takes_input(const std::vector<std::string>& args) {
+    body_common(args);
+    taken.clear();
+    for (;;) {
+        const platform::DateTime t = platform::now();
+        taken += std::to_string(t.hour) + ":" + std::to_string(t.minute) + " " + std::to_string(t.day_of_week) + " ";
+        taken += static_cast<char>(platform::read_key());
+        taken += ' ';
+    }
+}
+
+int run_prog(std::vector<const char*> argv, platform::ProgramBody body, const char* version = "1.0") {
+    return platform::run(int(argv.size()), const_cast<char**>(argv.data()), {"prog", version, ""}, body);
+}
+
+// A recording holds every input at its moment, the clock readings in turn,
+// the heap, and how the run ended; its replay takes the same and ends the same.
+TEST(Run, RecordingAndReplayTakeTheSameInput) {
+    test::TempDir dir;
+    write_text("in.txt", "clock 2026-12-15 23:41:05.12\nclock 2027-01-01 00:00:00.00\nwait 40\ntype a#\n"
+                         "wait 10\nkey Return\nwait 25\nmouse 3 -2\nbutton 5\nwait 5\n");
+    EXPECT_EQ(run_prog({"prog", "--heap", "5000", "--script", "in.txt", "--record", "run.rec"}, body_takes_input), 0);
+    const std::string seen = taken;
+    EXPECT_EQ(seen, "23:41 2 a 0:0 5 # 0:0 5 \r 0:0 5 ");
+    EXPECT_EQ(text_of("run.rec"),
+              "# Aufnahme: ein Eingabeskript; abspielen mit --replay run.rec\nprogram prog 1.0\nheap 5000\n"
+              "# Fenster: --scale 3 (ohne Fenster)\nclock 2026-12-15 23:41:05.12\nwait 40\ntype a#\n"
+              "clock 2027-01-01 00:00:00.00\nclock 2027-01-01 00:00:00.00\nwait 10\ndown Return\nchar 13\n"
+              "up Return\nclock 2027-01-01 00:00:00.00\nwait 25\nmouse 3 -2\nbutton 5\nwait 5\n"
+              "quit  # Ende: beendet\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_prog({"prog", "--headless", "--replay", "run.rec"}, body_takes_input, "1.1"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "prog: Aufnahme von prog 1.0, dies ist prog 1.1: sie wird trotzdem abgespielt.\n");
+    EXPECT_EQ(taken, seen);
+    EXPECT_EQ(heap_seen, 5000);
+}
+
+TEST(Run, RecordingsEndHoweverTheRunEnds) {
+    test::TempDir dir;
+    write_text("in.txt", "key A\nwait 30\n");
+    struct Case {
+        platform::ProgramBody body;
+        const char* last_line;
+    };
+    for (const Case& c : {Case{body_fails, "# Ende: Laufzeitfehler 2: Datei nicht gefunden (level.lvl)\n"},
+                          Case{body_halts, "# Ende: Code 7\n"}, Case{body_reads_keys, "quit  # Ende: beendet\n"}}) {
+        testing::internal::CaptureStderr();
+        run_prog({"prog", "--script", "in.txt", "--record", "run.rec"}, c.body);
+        testing::internal::GetCapturedStderr();
+        const std::string recording = text_of("run.rec");
+        EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
+    }
+}
+
+// A recording that cannot be read is refused before anything runs.
+TEST(Run, UnreadableRecordingsAreRefusedWithTheLine) {
+    test::TempDir dir;
+    for (const char* bad : {"wait 5\nkey A\nclock 2026-02-30 10:00:00.00\n", "heap -1\n", "wait 5\nchar 300\n"}) {
+        write_text("bad.rec", bad);
+        run_args = {"not run"};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_prog({"prog", "--replay", "bad.rec", "--headless"}, body_returns), 2) << bad;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("prog: Skriptzeile "), std::string::npos) << bad;
+        EXPECT_EQ(run_args, std::vector<std::string>{"not run"});
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_prog({"prog", "--record", "no/such/dir/run.rec", "--headless"}, body_returns), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aufnahme nicht anlegbar: no/such/dir/run.rec"), std::string::npos);
+}
 
 TEST(Run, EveryWayOutEndsWithItsCodeAfterTheExitProcedures) {
     test::TempDir dir;
