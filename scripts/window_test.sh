@@ -5,6 +5,10 @@
 # which must equal the headless screenshot of the same moment byte for byte,
 # and the pixels the X server shows in the window must be that picture too.
 # Every program must end with 0.
+# Then demo.lvl is played with its platforms and creatures moving, recorded
+# (--record), and replayed headless (--replay): the screenshots F12 took in
+# the window must come out of the replay byte for byte. A recording stopped
+# with Ctrl+C ends with 130 and is complete.
 # The level, built headless in the editor, holds nothing that moves by itself,
 # so the moments are the same however fast the machine is; keys are held
 # across several frames, and a screenshot that comes too early is taken again.
@@ -122,6 +126,53 @@ sleep 0.5
 xdotool key --delay 100 Up Return
 ends_with_0 tak_jr
 grep -q "Spielen" logbuch.dat || fail "the log book has no game"
+
+# demo.lvl played and recorded: walking, jumping, throwing, F12 on the way.
+rm -f shot*.png
+start_window tak_jr --record run.rec
+xdotool key --delay 100 Down Down Down Down Return
+sleep 0.5
+xdotool type --delay 100 demo.lvl
+xdotool key Return
+sleep 1
+xdotool keydown Right
+sleep 1
+hold Control_L 0.3
+sleep 0.4
+xdotool key F12
+hold Alt_L 0.1
+sleep 0.8
+xdotool keyup Right
+xdotool keydown Left
+hold Control_L 0.3
+xdotool key F12
+sleep 0.5
+xdotool keyup Left
+hold Escape 0.2
+sleep 0.5
+xdotool key --delay 100 Up Return
+ends_with_0 tak_jr
+mkdir replay
+cp "$BUILD"/data/* run.rec replay/
+(cd replay && "$BUILD/tak_jr" --headless --replay run.rec >/dev/null) || fail "the replay ended with $?"
+for shot in shot0001.png shot0002.png; do
+  [ -f "$shot" ] || fail "F12 wrote no $shot"
+  cmp -s "$shot" "replay/$shot" || fail "the replay's $shot differs from the window's"
+done
+cmp -s shot0001.png shot0002.png && fail "the two screenshots of the game in motion are the same"
+step "the replay of the window's run took the same screenshots ($(wc -l <run.rec) lines recorded)"
+
+# Ctrl+C while recording: exit code 130, the recording complete up to there.
+start_window tak_jr --record stopped.rec
+xdotool key Down Down
+sleep 0.5
+kill -INT "$GAME"
+code=0; wait "$GAME" || code=$?
+GAME=
+[ "$code" = 130 ] || fail "tak_jr stopped with Ctrl+C ended with $code"
+[ "$(tail -n 1 stopped.rec)" = "quit  # Ende: Strg+C" ] || fail "the stopped recording ends with: $(tail -n 1 stopped.rec)"
+grep -q "^down Down" stopped.rec || fail "the stopped recording lacks its keys"
+step "Ctrl+C ended the recording run with 130 and a complete recording"
 
 shots=0
 rm -f shot*.png
