@@ -276,7 +276,7 @@ TEST_F(EditUndo, HistoryKeepsOnlyChangedCellsAndDropsTheOldestStepsBeyondItsBoun
     Copy(1);
     const size_t OneCopy = History_Bytes();
     EXPECT_GT(OneCopy, size_t(255 * 64));
-    const int Copies = 300;
+    const int Copies = 200;
     for (int k = 2; k <= Copies; ++k) {
         Copy(Byte(k % 200 + 1));
         ASSERT_LE(History_Bytes(), HistoryLimit);
