@@ -40,6 +40,7 @@ constexpr char Usage[] =
     "  Cursortasten         Cursor bewegen; am Rand rollt die Ansicht\n"
     "  Enter                Kachel in die gewählte Ebene setzen\n"
     "  Leertaste            Menü (\"PATTERN EDITIEREN\", \"WESEN EDITIEREN\")\n"
+    "  Strg+Z, Strg+Y       letzte Änderung zurücknehmen, wiederherstellen\n"
     "  im Wesen-Modus:\n"
     "  linke Maustaste      gewähltes Objekt mit der Maus ziehen\n"
     "  rechte Maustaste     Schalter der gewählten Plattform versetzen\n"
