@@ -157,6 +157,8 @@ std::string make_bytes(SDL_Scancode key) { return bytes(key, 0); }
 std::string break_bytes(SDL_Scancode key) { return bytes(key, kBreak); }
 
 std::string key_chars(SDL_Scancode key, KeyState state, bool printable) {
+    if (state.ctrl && key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
+        return std::string(1, static_cast<char>(1 + (key - SDL_SCANCODE_A)));
     std::string chars = control_chars(key, state);
     if (chars.empty() && printable) {
         const char c = printable_char(key, state);

@@ -17,10 +17,12 @@ std::string break_bytes(SDL_Scancode key);
 struct KeyState {
     bool shift = false;
     bool num_lock = true;
+    bool ctrl = false;
 };
 
 // Characters a key press types on a PC through the run time: Enter 13,
-// Backspace 8, Tab 9, Escape 27, extended keys as 0 and their code, and, when
+// Backspace 8, Tab 9, Escape 27, extended keys as 0 and their code, a letter
+// with Ctrl its control character (Ctrl+A 1 ... Ctrl+Z 26), and, when
 // printable is set, the US-layout characters of the other keys.
 std::string key_chars(SDL_Scancode key, KeyState state, bool printable);
 

@@ -66,15 +66,14 @@ void Recorder::chars(uint64_t at, const std::string& cp437) {
         if (!run.empty()) line(at, "type " + cp437_to_utf8(run));
         run.clear();
     };
-    bool extended = false;  // the code after a 0 names an extended key
     for (const char c : cp437) {
-        if (!extended && typeable(static_cast<unsigned char>(c))) {
+        if (!extended_ && typeable(static_cast<unsigned char>(c))) {
             run += c;
             continue;
         }
         flush_run();
         line(at, "char " + std::to_string(static_cast<unsigned char>(c)));
-        extended = !extended && c == 0;
+        extended_ = !extended_ && c == 0;
     }
     flush_run();
 }

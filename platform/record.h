@@ -41,6 +41,7 @@ private:
     std::string path_;
     uint64_t last_ = 0;
     bool failed_ = false;
+    bool extended_ = false;  // the next character is the code of an extended key
 };
 
 }  // namespace platform::detail

@@ -21,8 +21,9 @@ constexpr int kInterrupted = 130;
 constexpr const char* kCommonOptions =
     "Gemeinsame Optionen (vor den eigenen Argumenten):\n"
     "  --headless       ohne Fenster und Ton; der Bildschirm liegt im Speicher\n"
-    "  --script DATEI   Eingaben aus DATEI (key, press, release, type, mouse,\n"
-    "                   button, wait, shot, quit); schaltet --headless ein\n"
+    "  --script DATEI   Eingaben aus DATEI (key, press, release, down, up, type,\n"
+    "                   char, mouse, button, clock, wait, shot, quit); schaltet\n"
+    "                   --headless ein\n"
     "  --record DATEI   schreibt jede Eingabe als Skript nach DATEI (eine Aufnahme)\n"
     "  --replay DATEI   spielt eine Aufnahme im Fenster ab, mit --headless so\n"
     "                   schnell es geht; Umschalt+Esc beendet die Wiedergabe im\n"

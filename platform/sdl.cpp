@@ -294,7 +294,8 @@ private:
             if (key == SDL_SCANCODE_F12) screenshot();
             return;
         }
-        const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0};
+        const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0,
+                             (event.keysym.mod & KMOD_CTRL) != 0};
         deliver_key_bytes(make_bytes(key));
         deliver_chars(key_chars(key, state, false));
     }

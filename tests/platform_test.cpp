@@ -92,6 +92,14 @@ TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
     EXPECT_EQ(platform::ticks_ms(), 500u);
 }
 
+TEST_F(Script, CtrlWithALetterTypesItsControlCharacter) {
+    platform::script_append("press Left Ctrl\nkey Z\nkey Y\nrelease Left Ctrl\nkey Z\n"
+                            "press Right Ctrl\nkey A\nkey 1\nrelease Right Ctrl\n");
+    std::string chars;
+    for (int i = 0; i < 5; ++i) chars += static_cast<char>(platform::read_key());
+    EXPECT_EQ(chars, "\x1a\x19z\x01" "1");
+}
+
 TEST_F(Script, PollingInALoopReachesTheNextLine) {
     platform::script_append("wait 100\ntype x\n");
     while (!platform::key_pressed()) {
