@@ -76,7 +76,7 @@ void RenderWindow(Longint x, Longint y, Byte* Window, IndexedPicture& Picture) {
     const Longint width = std::min(WindowWidth, Picture.Width - x);
     const Longint height = std::min(WindowHeight, Picture.Height - y);
     for (Longint r = 0; r < height; ++r)
-        std::memcpy(&Picture.Pixels[size_t((y + r) * Picture.Width + x)], Window + r * ScreenWidth, size_t(width));
+        std::copy_n(Window + r * ScreenWidth, width, &Picture.Pixels[size_t((y + r) * Picture.Width + x)]);
 }
 
 }  // namespace

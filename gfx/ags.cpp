@@ -157,6 +157,17 @@ void TileRunPlain(Byte* dst, const Byte* set, const Byte* numbers, size_t count)
     }
 }
 
+// A 16 x 16 sprite wholly on the screen.
+void SpriteTile(Byte* dst, const Byte* tile) {
+#pragma GCC unroll 16
+    for (size_t r = 0; r < kTileSide; ++r, dst += kWidth, tile += kTileSide) SpriteRow(dst, tile, kTileSide);
+}
+
+// `count` tiles of a set side by side as sprites, colour 0 transparent.
+void SpriteRunPlain(Byte* dst, const Byte* set, const Byte* numbers, size_t count) {
+    for (size_t i = 0; i < count; ++i) SpriteTile(dst + kTileSide * i, SetTile(set, numbers[i]));
+}
+
 #if defined(AGS_AVX2_DISPATCH)
 __attribute__((target("avx2"))) void CopyRowsAvx2(Byte* dst, size_t dst_stride, const Byte* src,
                                                   size_t src_stride, size_t bytes, size_t rows) {
@@ -182,6 +193,27 @@ __attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, con
                                                         TileLine(right, r), 1));
     }
     if (i < count) TileRunPlain(dst + kTileSide * i, set, numbers + i, 1);
+}
+
+// Two neighbouring sprite tiles at a time: a line of both laid over the
+// screen with one 32-byte load and store.
+__attribute__((target("avx2"))) void SpriteRunAvx2(Byte* dst, const Byte* set, const Byte* numbers, size_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const Byte* left = SetTile(set, numbers[i]);
+        const Byte* right = SetTile(set, numbers[i + 1]);
+        Byte* d = dst + kTileSide * i;
+#pragma GCC unroll 16
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
+            const __m256i line =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(left, r)), TileLine(right, r), 1);
+            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_blendv_epi8(line, old, _mm256_cmpeq_epi8(line, zero)));
+        }
+    }
+    if (i < count) SpriteTile(dst + kTileSide * i, SetTile(set, numbers[i]));
 }
 
 __attribute__((target("avx512f"))) void CopyRowsAvx512(Byte* dst, size_t dst_stride, const Byte* src,
@@ -210,6 +242,29 @@ __attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set
     }
     if (i < count) TileRunAvx2(dst + kTileSide * i, set, numbers + i, count - i);
 }
+
+// Four neighbouring sprite tiles at a time: a line of all four stored where
+// its pixels are not 0, with one masked 64-byte store.
+__attribute__((target("avx512f,avx512bw"))) void SpriteRunAvx512(Byte* dst, const Byte* set, const Byte* numbers,
+                                                                 size_t count) {
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Byte* t0 = SetTile(set, numbers[i]);
+        const Byte* t1 = SetTile(set, numbers[i + 1]);
+        const Byte* t2 = SetTile(set, numbers[i + 2]);
+        const Byte* t3 = SetTile(set, numbers[i + 3]);
+        Byte* d = dst + kTileSide * i;
+#pragma GCC unroll 16
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
+            __m512i v = _mm512_castsi128_si512(TileLine(t0, r));
+            v = _mm512_inserti32x4(v, TileLine(t1, r), 1);
+            v = _mm512_inserti32x4(v, TileLine(t2, r), 2);
+            v = _mm512_inserti32x4(v, TileLine(t3, r), 3);
+            _mm512_mask_storeu_epi8(d, _mm512_test_epi8_mask(v, v), v);
+        }
+    }
+    if (i < count) SpriteRunAvx2(dst + kTileSide * i, set, numbers + i, count - i);
+}
 #endif
 
 // The copy loops: with 16-byte moves, as any x86-64 has, or the widest the
@@ -217,16 +272,18 @@ __attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set
 struct Blitters {
     void (*copy_rows)(Byte*, size_t, const Byte*, size_t, size_t, size_t);
     void (*tile_run)(Byte*, const Byte*, const Byte*, size_t);
+    void (*sprite_run)(Byte*, const Byte*, const Byte*, size_t);
 };
 
-constexpr Blitters kPlainBlitters{CopyRowsPlain, TileRunPlain};
+constexpr Blitters kPlainBlitters{CopyRowsPlain, TileRunPlain, SpriteRunPlain};
 
 const Blitters& WidestForThisCpu() {
 #if defined(AGS_AVX2_DISPATCH)
     static const Blitters blitters = [] {
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f")) return Blitters{CopyRowsAvx512, TileRunAvx512};
-        return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2} : kPlainBlitters;
+        if (__builtin_cpu_supports("avx512bw")) return Blitters{CopyRowsAvx512, TileRunAvx512, SpriteRunAvx512};
+        if (__builtin_cpu_supports("avx512f")) return Blitters{CopyRowsAvx512, TileRunAvx512, SpriteRunAvx2};
+        return __builtin_cpu_supports("avx2") ? Blitters{CopyRowsAvx2, TileRunAvx2, SpriteRunAvx2} : kPlainBlitters;
     }();
     return blitters;
 #else
@@ -263,12 +320,6 @@ void ForEachRun(uint32_t bits, Fn fn) {
 template <class Fn>
 void ForEachBit(uint32_t bits, Fn fn) {
     for (; bits; bits &= bits - 1) fn(size_t(std::countr_zero(bits)));
-}
-
-// A 16 x 16 sprite wholly on the screen.
-void SpriteTile(Byte* dst, const Byte* tile) {
-#pragma GCC unroll 16
-    for (size_t r = 0; r < kTileSide; ++r, dst += kWidth, tile += kTileSide) SpriteRow(dst, tile, kTileSide);
 }
 
 // Whole 16-bit words only: an odd count leaves its last byte uncopied.
@@ -357,7 +408,8 @@ void VSchreibeSp16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, 
         return;
     }
     Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
-    ForEachBit(Drawn, [&](size_t i) { SpriteTile(dst + kTileSide * i, SetTile(Set, Numbers[i])); });
+    const auto run = Moves().sprite_run;
+    ForEachRun(Drawn, [&](size_t first, size_t n) { run(dst + kTileSide * first, Set, Numbers + first, n); });
 }
 
 void AGS_Write_Cel(Longint X, Longint Y, TCel Cel) {

@@ -106,49 +106,74 @@ Byte Expanded(Byte Six) { return Byte((Six & 63) << 2 | (Six & 63) >> 4); }
 Byte Reduced(Byte Eight) { return Byte((Eight * 63 + 127) / 255); }
 
 // The nearest palette entries (from First on) of 8-bit colours: a table from
-// colour to entry, each colour searched once when it first comes.
+// colour to entry that starts with the palette's own colours and takes every
+// other colour when it first comes. The search goes through the entries in
+// the order of their red, outwards from the colour's red, and stops where
+// red alone is farther than the best found.
 class NearestColours {
 public:
-    NearestColours(const TColor& Palette, int First) : first_(First) {
-        for (size_t i = 0; i < Palette.size(); ++i)
-            for (size_t k = 0; k < 3; ++k) channel_[k][i] = Expanded(Palette[i][k]);
+    NearestColours(const TColor& Palette, int First) {
+        for (int i = First; i < 256; ++i)
+            entries_.push_back({Expanded(Palette[i][0]), Expanded(Palette[i][1]), Expanded(Palette[i][2]), i});
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.r < b.r; });
+        for (int red = 0, k = 0; red < 256; ++red) {
+            while (k < int(entries_.size()) && entries_[size_t(k)].r < red) ++k;
+            first_at_or_above_[size_t(red)] = k;
+        }
+        for (int i = 255; i >= First; --i)  // the lowest index of a colour last
+            Remember(uint32_t(Expanded(Palette[i][0])) << 16 | uint32_t(Expanded(Palette[i][1])) << 8 |
+                         Expanded(Palette[i][2]),
+                     uint16_t(i | ExactBit));
     }
 
     // The entry for colour red << 16 | green << 8 | blue; Exact: the palette holds it.
     Byte Of(uint32_t Colour, bool& Exact) {
-        const size_t slot = (Colour * 0x9E3779B1u) >> (32 - SlotBits);
-        if (keys_[slot] != (Colour | Filled)) {
-            keys_[slot] = Colour | Filled;
-            entries_[slot] = Search(Colour);
-        }
-        Exact = entries_[slot] & ExactBit;
-        return Byte(entries_[slot]);
+        const size_t slot = Slot(Colour);
+        if (keys_[slot] != (Colour | Filled)) Remember(Colour, Search(Colour));
+        Exact = found_[slot] & ExactBit;
+        return Byte(found_[slot]);
     }
 
 private:
-    static constexpr int SlotBits = 16;
+    struct Entry {
+        int r, g, b, index;
+    };
+    static constexpr int SlotBits = 12;
     static constexpr uint32_t Filled = 1u << 24;
     static constexpr uint16_t ExactBit = 0x100;
 
-    // The first entry at the least squared distance, and whether it is 0.
+    static size_t Slot(uint32_t Colour) { return (Colour * 0x9E3779B1u) >> (32 - SlotBits); }
+
+    void Remember(uint32_t Colour, uint16_t Found) {
+        keys_[Slot(Colour)] = Colour | Filled;
+        found_[Slot(Colour)] = Found;
+    }
+
+    // The lowest entry at the least squared distance, and whether that is 0.
     uint16_t Search(uint32_t Colour) const {
         const int r = int(Colour >> 16), g = int(Colour >> 8 & 0xFF), b = int(Colour & 0xFF);
-        int best = INT_MAX, index = first_;
-        for (int i = first_; i < 256; ++i) {
-            const int dr = channel_[0][i] - r, dg = channel_[1][i] - g, db = channel_[2][i] - b;
+        int best = INT_MAX, index = 256;
+        const auto consider = [&](const Entry& e) {
+            const int dr = e.r - r, dg = e.g - g, db = e.b - b;
             const int d = dr * dr + dg * dg + db * db;
-            if (d < best) {
+            if (d < best || (d == best && e.index < index)) {
                 best = d;
-                index = i;
+                index = e.index;
             }
-        }
+        };
+        const int start = first_at_or_above_[size_t(r)];
+        for (int k = start; k < int(entries_.size()) && Square(entries_[size_t(k)].r - r) <= best; ++k)
+            consider(entries_[size_t(k)]);
+        for (int k = start - 1; k >= 0 && Square(entries_[size_t(k)].r - r) <= best; --k) consider(entries_[size_t(k)]);
         return uint16_t(index | (best == 0 ? ExactBit : 0));
     }
 
-    int first_;
-    std::array<std::array<int, 256>, 3> channel_{};
+    static int Square(int v) { return v * v; }
+
+    std::vector<Entry> entries_;  // by red
+    std::array<int, 256> first_at_or_above_{};
     std::vector<uint32_t> keys_ = std::vector<uint32_t>(size_t{1} << SlotBits, 0);
-    std::vector<uint16_t> entries_ = std::vector<uint16_t>(size_t{1} << SlotBits, 0);
+    std::vector<uint16_t> found_ = std::vector<uint16_t>(size_t{1} << SlotBits, 0);
 };
 
 void KeepIndices(const platform::PngPicture& Png, IndexedPicture& Picture) {
@@ -157,22 +182,28 @@ void KeepIndices(const platform::PngPicture& Png, IndexedPicture& Picture) {
         for (size_t k = 0; k < 3; ++k) Picture.Palette[i][k] = Reduced(Png.palette[i * 3 + k]);
 }
 
-// RGBA pixels to entries of Palette; returns the opaque pixels it lacks.
+// RGBA pixels to entries of Palette; returns the opaque pixels it lacks. A
+// pixel like the one before it takes the same entry.
 Longint MapToPalette(const platform::PngPicture& Png, PictureKind Kind, const TColor& Palette,
                      IndexedPicture& Picture) {
     NearestColours nearest(Palette, Kind == PictureKind::Cel ? 1 : 0);
     Picture.Palette = Palette;
     Picture.Pixels.resize(Png.pixels.size() / 4);
     Longint off = 0;
+    uint32_t last = 0;  // transparent black: entry 0, not counted
+    Byte entry = 0;
+    bool lacked = false;
     for (size_t p = 0; p < Picture.Pixels.size(); ++p) {
         const Byte* rgba = &Png.pixels[4 * p];
-        if (rgba[3] < OpaqueAlpha) {
-            Picture.Pixels[p] = 0;
-            continue;
+        const uint32_t pixel = uint32_t(rgba[0]) << 24 | uint32_t(rgba[1]) << 16 | uint32_t(rgba[2]) << 8 | rgba[3];
+        if (pixel != last) {
+            last = pixel;
+            bool exact = true;
+            entry = rgba[3] < OpaqueAlpha ? 0 : nearest.Of(pixel >> 8, exact);
+            lacked = !exact;
         }
-        bool exact = false;
-        Picture.Pixels[p] = nearest.Of(uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2], exact);
-        off += !exact;
+        Picture.Pixels[p] = entry;
+        off += lacked;
     }
     return off;
 }
