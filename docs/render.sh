@@ -2,7 +2,8 @@
 # Renders the start menu and the level name box of tak_jr headless into
 # docs/menu.png and docs/inbox.png, and the editor's two modes on bau.lvl into
 # docs/editor.png and docs/wesen.png (those two at twice the size: needs
-# ImageMagick's convert).
+# ImageMagick's convert); the whole demo level, drawn by lvltool render in the
+# build, goes at half size into docs/demo_level.png.
 # Usage: docs/render.sh [BUILD_DIR]   (default: build, with tak_jr and its data built)
 set -e
 docs=$(cd "$(dirname "$0")" && pwd)
@@ -79,3 +80,4 @@ for shot in editor wesen; do
   convert "$shot.png" -scale 200% "$docs/$shot.png"
   rm -f "$shot.png"
 done
+convert "$build/data/demo.png" -scale 50% "$docs/demo_level.png"

@@ -1,7 +1,8 @@
 // PNG pictures: any bytes through the PNG reader into a picture, a cel and an
-// intro picture. What comes out fits its kind, and its PNG reads back as the
-// same indices. The chunks' checksums are made right first, so that changed
-// bytes reach the reader behind them.
+// intro picture, and into a cel mapped to a palette whatever its kind. What
+// comes out fits its kind, and its PNG reads back as the same indices. The
+// chunks' checksums are made right first, so that changed bytes reach the
+// reader behind them.
 #include <zlib.h>
 
 #include <cstdint>
@@ -47,8 +48,14 @@ void CheckReadsBack(const IndexedPicture& Picture) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Byte> bytes = WithRightChecksums(data, size);
-    for (PictureKind kind : {PictureKind::Pic, PictureKind::Cel, PictureKind::Mon}) {
-        const PngConversion c = Picture_From_Png(bytes.data(), bytes.size(), kind, TestPalette());
+    struct Conversion {
+        PictureKind kind;
+        bool map_indexed;
+    };
+    for (const Conversion& to : {Conversion{PictureKind::Pic, false}, Conversion{PictureKind::Cel, false},
+                                 Conversion{PictureKind::Mon, false}, Conversion{PictureKind::Cel, true}}) {
+        const PictureKind kind = to.kind;
+        const PngConversion c = Picture_From_Png(bytes.data(), bytes.size(), kind, TestPalette(), to.map_indexed);
         if (!c.ok) continue;
         const IndexedPicture& p = c.picture;
         if (!Size_Refusal(kind, uint64_t(p.Width), uint64_t(p.Height)).empty() ||

@@ -271,9 +271,10 @@ bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool
     return !png.empty() && platform::write_whole_file(Name, png.data(), png.size());
 }
 
-PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette) {
+PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette,
+                               bool MapIndexed) {
     PngConversion result;
-    const platform::PngRead read = platform::decode_png(Bytes, Size, MostCelPixels);
+    const platform::PngRead read = platform::decode_png(Bytes, Size, MostCelPixels, !MapIndexed);
     const platform::PngPicture& png = read.picture;
     const std::string refusal = read.too_large || read.ok ? Size_Refusal(Kind, png.width, png.height) : "";
     if (!refusal.empty()) {

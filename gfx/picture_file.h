@@ -52,7 +52,9 @@ struct PngConversion {
 };
 
 // A PNG's bytes as a picture of the kind. An indexed PNG keeps its indices and
-// palette (8-bit values rounded to the nearest 6-bit ones). Any other PNG is
-// mapped to Palette: a pixel with alpha below 128 becomes index 0, an opaque
-// one the nearest colour (never index 0 in a cel), found once per colour.
-PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette);
+// palette (8-bit values rounded to the nearest 6-bit ones) unless MapIndexed.
+// Any other PNG is mapped to Palette: a pixel with alpha below 128 becomes
+// index 0, an opaque one the nearest colour (never index 0 in a cel), found
+// once per colour.
+PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette,
+                               bool MapIndexed = false);

@@ -71,10 +71,11 @@ void read_from(png_structp png, png_bytep data, png_size_t length) {
 
 enum class Decoded { Whole, Failed, TooLarge };
 
-// Palette PNGs keep their indices; everything else becomes 8-bit RGBA.
-void ask_for_bytes_per_pixel(png_structp png, png_infop info) {
+// Palette PNGs keep their indices (when asked to); everything else becomes
+// 8-bit RGBA.
+void ask_for_bytes_per_pixel(png_structp png, png_infop info, bool keep_indices) {
     const png_byte colour = png_get_color_type(png, info);
-    if (colour == PNG_COLOR_TYPE_PALETTE) {
+    if (colour == PNG_COLOR_TYPE_PALETTE && keep_indices) {
         png_set_packing(png);
     } else {
         png_set_expand(png);
@@ -87,16 +88,16 @@ void ask_for_bytes_per_pixel(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
-Decoded read_picture(png_structp png, png_infop info, Source& source, uint64_t max_pixels, PngPicture& picture,
-                     std::vector<png_bytep>& rows) {
+Decoded read_picture(png_structp png, png_infop info, Source& source, uint64_t max_pixels, bool keep_indices,
+                     PngPicture& picture, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return Decoded::Failed;
     png_set_read_fn(png, &source, read_from);
     png_read_info(png, info);
     picture.width = int(png_get_image_width(png, info));
     picture.height = int(png_get_image_height(png, info));
     if (uint64_t(picture.width) * uint64_t(picture.height) > max_pixels) return Decoded::TooLarge;
-    picture.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-    ask_for_bytes_per_pixel(png, info);
+    picture.indexed = keep_indices && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    ask_for_bytes_per_pixel(png, info, keep_indices);
     const size_t row_bytes = size_t(picture.width) * (picture.indexed ? 1 : 4);
     if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected pixel format");
     picture.pixels.resize(row_bytes * size_t(picture.height));
@@ -135,7 +136,7 @@ bool png_is_indexed(const Byte* bytes, size_t size) {
            bytes[colour_type_at] == PNG_COLOR_TYPE_PALETTE;
 }
 
-PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels) {
+PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels, bool keep_indices) {
     PngRead result;
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         result.why = "ist keine PNG-Datei";
@@ -151,7 +152,7 @@ PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels) {
     }
     Source source{bytes, size};
     std::vector<png_bytep> rows;
-    const Decoded decoded = read_picture(png, info, source, max_pixels, result.picture, rows);
+    const Decoded decoded = read_picture(png, info, source, max_pixels, keep_indices, result.picture, rows);
     png_destroy_read_struct(&png, &info, nullptr);
     result.ok = decoded == Decoded::Whole;
     result.too_large = decoded == Decoded::TooLarge;

@@ -36,10 +36,10 @@ struct PngRead {
 };
 
 // Decodes PNG bytes. Palette PNGs keep their indices (1, 2 and 4 bits
-// unpacked to one byte each); every other kind (grey, grey with alpha, 16
-// bits, interlaced, tRNS) is expanded to 8-bit RGBA. A picture of more than
-// max_pixels pixels is refused before its pixels are read; damaged or
-// truncated bytes are refused with the reason.
-PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels);
+// unpacked to one byte each) unless keep_indices is false; every other kind
+// (grey, grey with alpha, 16 bits, interlaced, tRNS) is expanded to 8-bit
+// RGBA. A picture of more than max_pixels pixels is refused before its
+// pixels are read; damaged or truncated bytes are refused with the reason.
+PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels, bool keep_indices = true);
 
 }  // namespace platform

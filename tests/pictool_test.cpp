@@ -35,12 +35,15 @@ ToolRun run(const std::string& program, const std::string& args, const std::stri
 
 ToolRun pictool(const std::string& args, const std::string& env = "") { return run("pictool", args, env); }
 
-// The master palette the tests put into lib.pic: colour c = the test colour 255 - c.
-std::vector<Byte> master_palette() {
+// A palette of the test colours; reversed: colour c = the test colour 255 - c.
+std::vector<Byte> test_palette(bool reversed = false) {
     std::vector<Byte> p(MonPaletteBytes);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = test::palette_byte(255 - i / 3, i % 3);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = test::palette_byte(reversed ? 255 - i / 3 : i / 3, i % 3);
     return p;
 }
+
+// The master palette the tests put into lib.pic.
+std::vector<Byte> master_palette() { return test_palette(); }
 
 void write_lib_pic() {
     std::vector<Byte> lib = test::image_file(320, 200, test::pattern_pixels(320, 200), Pic_Magic);
@@ -56,12 +59,6 @@ std::vector<Byte> written_back(std::vector<Byte> file, const std::vector<Byte>& 
     std::fill(file.begin() + 16, file.begin() + PaletteAt, Byte{0});
     std::copy(palette.begin(), palette.end(), file.begin() + PaletteAt);
     return file;
-}
-
-std::vector<Byte> test_palette() {
-    std::vector<Byte> p(MonPaletteBytes);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = test::palette_byte(i / 3, i % 3);
-    return p;
 }
 
 // A 13 x 7 cel whose every fifth pixel is 0.
@@ -155,7 +152,7 @@ TEST_F(PictoolTest, TrueColourIsMappedToTheNearestEntry) {
         const ToolRun r = pictool(std::string("frompng farben.png ") + out + " --palette pal.cel");
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, std::string("pictool: ") + (cel ? "2" : "1") +
-                             " Bildpunkte von farben.png hatten keine Farbe der Palette und bekamen die\nnaechste.\n");
+                             " Bildpunkte von farben.png hatten keine Farbe der Palette und bekamen die naechste.\n");
         const std::vector<Byte> file = test::read_file(out);
         ASSERT_EQ(file.size(), PicFileHeaderSize + rgba.size()) << out;
         for (size_t i = 0; i < std::size(pixels); ++i)
@@ -218,6 +215,7 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         std::vector<Byte> file;
         std::vector<Byte> pixels;  // empty: refused for `why`
         std::string why;
+        std::string options = " --palette grau.cel";
     };
     const Case cases[] = {
         {"rgb16.png",
@@ -234,8 +232,9 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
          {20, 0}, ""},
         {"zeilensprung.png",
          test::png_file(PngSpec{3, 3, test::Palette, 4, true, palette9, {}}, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
-         {0, 1, 2, 3, 4, 5, 6, 7, 8}, ""},
-        {"index_trns.png", test::png_file(PngSpec{2, 1, test::Palette, 8, false, palette9, {0}}, {3, 0}), {3, 0}, ""},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8}, "", ""},
+        {"index_trns.png", test::png_file(PngSpec{2, 1, test::Palette, 8, false, palette9, {0}}, {3, 0}), {3, 0}, "",
+         ""},
         {"kurz.png", std::vector<Byte>(good.begin(), good.end() - 20), {}, "endet mitten in den Daten"},
         {"crc.png", [&] { std::vector<Byte> b = good; b[b.size() - 13] ^= 1; return b; }(), {},
          "ist beschaedigt (IDAT: CRC error)"},
@@ -243,7 +242,7 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
     };
     for (const Case& c : cases) {
         test::write_file(c.name, c.file);
-        const ToolRun r = pictool("frompng " + c.name + " x.cel --palette grau.cel");
+        const ToolRun r = pictool("frompng " + c.name + " x.cel" + c.options);
         if (c.pixels.empty()) {
             EXPECT_EQ(r.code, 1) << c.name;
             EXPECT_EQ(r.err, "pictool: " + c.name + " " + c.why + ".\n");
@@ -257,6 +256,32 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         fs::remove("x.cel");
     }
     EXPECT_EQ(pictool("frompng fehlt.png x.cel").err, "pictool: fehlt.png laesst sich nicht lesen.\n");
+}
+
+// An indexed PNG keeps its indices and palette, with a hint when they show
+// other colours with lib.pic's; with --palette it is mapped to that palette.
+TEST_F(PictoolTest, AnIndexedPngKeepsItsIndicesOrTakesTheGivenPalette) {
+    std::vector<Byte> reversed = test_palette(true);
+    for (Byte& v : reversed) v = six_to_eight(v);
+    test::write_file("eigen.png",
+                     test::png_file(test::PngSpec{4, 1, test::Palette, 8, false, reversed, {0}}, {0, 1, 2, 200}));
+    const std::string hint = "pictool: Hinweis: eigen.png hat eine eigene Palette, das Spiel zeigt es mit der von "
+                             "lib.pic; mit --palette " + dir_.path() + "/lib.pic bekommt jeder Bildpunkt die "
+                             "naechste Farbe dieser Palette.\n";
+    struct Case {
+        std::string options, err;
+        std::vector<Byte> pixels, palette;
+    };
+    for (const Case& c : {Case{"", hint, {0, 1, 2, 200}, test_palette(true)},
+                          Case{" --palette lib.pic", "", {0, 254, 253, 55}, test_palette()}}) {
+        const ToolRun r = pictool("frompng eigen.png x.cel" + c.options);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, c.err);
+        const std::vector<Byte> file = test::read_file("x.cel");
+        ASSERT_EQ(file.size(), PicFileHeaderSize + 4);
+        EXPECT_EQ(std::vector<Byte>(file.begin() + PicFileHeaderSize, file.end()), c.pixels) << c.options;
+        EXPECT_EQ(std::vector<Byte>(file.begin() + PaletteAt, file.begin() + PicFileHeaderSize), c.palette);
+    }
 }
 
 // Each file operation failing in turn (as on a full disk): the command ends

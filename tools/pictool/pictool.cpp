@@ -35,13 +35,15 @@ const char* const Usage =
     "\n"
     "  pictool frompng EIN.png AUS [--palette DATEI]\n"
     "      Schreibt das PNG als .pic, .cel oder .mon, nach der Endung von AUS.\n"
-    "      Ein PNG mit Palette behaelt seine Indizes und seine Palette. Jedes\n"
-    "      andere bekommt die Palette von lib.pic: jeder Bildpunkt die naechste\n"
-    "      Farbe, ein durchsichtiger (Alpha unter 128) den Index 0, den ein\n"
-    "      Cel sonst nie bekommt. Wie viele Bildpunkte keine genau passende\n"
-    "      Farbe fanden, steht auf stderr. Ein .pic ist 320 Bildpunkte breit und\n"
-    "      hoechstens 200 hoch, ein .mon genau 320 x 200, ein Cel hat hoechstens\n"
-    "      65535 Bildpunkte.\n"
+    "      Ein PNG mit Palette behaelt seine Indizes und seine Palette (zeigen\n"
+    "      sie mit der Palette von lib.pic andere Farben, steht ein Hinweis auf\n"
+    "      stderr). Jedes andere bekommt die Palette von lib.pic: jeder\n"
+    "      Bildpunkt die naechste Farbe, ein durchsichtiger (Alpha unter 128) den\n"
+    "      Index 0, den ein Cel sonst nie bekommt. Mit --palette DATEI bekommt\n"
+    "      jedes PNG, auch eins mit Palette, so die Palette dieser Datei. Wie\n"
+    "      viele Bildpunkte keine genau passende Farbe fanden, steht auf stderr.\n"
+    "      Ein .pic ist 320 Bildpunkte breit und hoechstens 200 hoch, ein .mon\n"
+    "      genau 320 x 200, ein Cel hat hoechstens 65535 Bildpunkte.\n"
     "\n"
     "  pictool tiles KACHELN.dat AUS.png [--palette DATEI]\n"
     "      Zeichnet einen Kachelsatz als Bild von 320 x 192 Bildpunkten, die 240\n"
@@ -136,22 +138,50 @@ int ToPng(const Call& C) {
     return Write_Png_File(C.Out, picture, *kind == PictureKind::Cel) ? 0 : NotWritten(C.Out);
 }
 
+// The picture shows the colours of its palette with the master palette too
+// (index 0 of a cel is transparent anyway).
+bool ShowsItsColours(const IndexedPicture& Picture, PictureKind Kind, const TColor& Master) {
+    std::array<bool, 256> used{};
+    for (Byte p : Picture.Pixels) used[p] = true;
+    for (size_t i = Kind == PictureKind::Cel ? 1 : 0; i < used.size(); ++i)
+        if (used[i] && Picture.Palette[i] != Master[i]) return false;
+    return true;
+}
+
+// A picture or cel whose indices show other colours with the master palette,
+// which the game draws everything with: a hint on stderr.
+void HintOwnPalette(const std::string& Name, PictureKind Kind, const IndexedPicture& Picture) {
+    const std::optional<std::string> data =
+        platform::find_data_dir(platform::data_places(platform::fixed_data_dir()), {"lib.pic"});
+    TColor master;
+    std::string why;
+    if (Kind == PictureKind::Mon || !data || !Read_Palette(*data + "/lib.pic", master, why) ||
+        ShowsItsColours(Picture, Kind, master))
+        return;
+    std::fprintf(stderr,
+                 "pictool: Hinweis: %s hat eine eigene Palette, das Spiel zeigt es mit der von lib.pic; mit "
+                 "--palette %s/lib.pic bekommt jeder Bildpunkt die naechste Farbe dieser Palette.\n",
+                 Name.c_str(), data->c_str());
+}
+
 int FromPng(const Call& C) {
     const std::optional<PictureKind> kind = Picture_Kind(C.Out);
     if (!kind) return WrongCall(C.Out + " endet nicht auf .pic, .cel oder .mon.");
     const std::optional<std::vector<Byte>> bytes = FileBytes(C.In);
     if (!bytes) return Failed(C.In + " laesst sich nicht lesen.");
+    const bool indexed = platform::png_is_indexed(bytes->data(), bytes->size());
     TColor palette{};
-    if (!platform::png_is_indexed(bytes->data(), bytes->size())) {
+    if (C.Palette || !indexed) {
         const std::optional<TColor> chosen = ChosenPalette(C);
         if (!chosen) return ExitFailed;
         palette = *chosen;
     }
-    const PngConversion png = Picture_From_Png(bytes->data(), bytes->size(), *kind, palette);
+    const PngConversion png = Picture_From_Png(bytes->data(), bytes->size(), *kind, palette, C.Palette.has_value());
     if (!png.ok) return Failed(C.In + " " + png.why + ".");
     if (!Write_Picture_File(C.Out, *kind, png.picture)) return NotWritten(C.Out);
+    if (indexed && !C.Palette) HintOwnPalette(C.In, *kind, png.picture);
     if (png.off_palette > 0)
-        std::fprintf(stderr, "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die\n"
+        std::fprintf(stderr, "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die "
                      "naechste.\n", long(png.off_palette), C.In.c_str());
     return 0;
 }
