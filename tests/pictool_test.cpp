@@ -256,6 +256,9 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         fs::remove("x.cel");
     }
     EXPECT_EQ(pictool("frompng fehlt.png x.cel").err, "pictool: fehlt.png laesst sich nicht lesen.\n");
+    test::write_file("riesig.png", good);
+    fs::resize_file("riesig.png", (16 << 20) + 1);
+    EXPECT_EQ(pictool("frompng riesig.png x.cel").err, "pictool: riesig.png ist mit 16777217 Bytes zu gross.\n");
 }
 
 // An indexed PNG keeps its indices and palette, with a hint when they show

@@ -23,6 +23,7 @@ constexpr int SheetColumns = 20;
 constexpr int SheetRows = 12;
 constexpr Longint TileSide = 16;
 constexpr size_t TileSetBytes = 240 * 16 * 16;
+constexpr int64_t MostInputBytes = 16 << 20;
 
 const char* const Usage =
     "pictool - Bilder als PNG hinaus und wieder herein\n"
@@ -115,13 +116,18 @@ bool AllBlack(const TColor& Palette) {
     return std::all_of(Palette.begin(), Palette.end(), [](const auto& c) { return c == std::array<Byte, 3>{}; });
 }
 
-std::optional<std::vector<Byte>> FileBytes(const std::string& Name) {
+// The whole file, when it can be read and is at most 16 MiB; else why not.
+std::optional<std::vector<Byte>> FileBytes(const std::string& Name, std::string& Why) {
     platform::File file;
-    if (!file.open_read(Name)) return std::nullopt;
-    const int64_t size = file.size();
+    const int64_t size = file.open_read(Name) ? file.size() : -1;
+    if (size > MostInputBytes) {
+        Why = "ist mit " + std::to_string(size) + " Bytes zu gross";
+        return std::nullopt;
+    }
     std::vector<Byte> bytes(size_t(std::max<int64_t>(size, 0)));
-    if (size < 0 || file.read(bytes.data(), bytes.size()) != bytes.size()) return std::nullopt;
-    return bytes;
+    if (size >= 0 && file.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
+    Why = "laesst sich nicht lesen";
+    return std::nullopt;
 }
 
 int ToPng(const Call& C) {
@@ -167,8 +173,9 @@ void HintOwnPalette(const std::string& Name, PictureKind Kind, const IndexedPict
 int FromPng(const Call& C) {
     const std::optional<PictureKind> kind = Picture_Kind(C.Out);
     if (!kind) return WrongCall(C.Out + " endet nicht auf .pic, .cel oder .mon.");
-    const std::optional<std::vector<Byte>> bytes = FileBytes(C.In);
-    if (!bytes) return Failed(C.In + " laesst sich nicht lesen.");
+    std::string why;
+    const std::optional<std::vector<Byte>> bytes = FileBytes(C.In, why);
+    if (!bytes) return Failed(C.In + " " + why + ".");
     const bool indexed = platform::png_is_indexed(bytes->data(), bytes->size());
     TColor palette{};
     if (C.Palette || !indexed) {
@@ -206,8 +213,9 @@ IndexedPicture TileSheet(const std::vector<Byte>& Set) {
 }
 
 int Tiles(const Call& C) {
-    const std::optional<std::vector<Byte>> set = FileBytes(C.In);
-    if (!set) return Failed(C.In + " laesst sich nicht lesen.");
+    std::string why;
+    const std::optional<std::vector<Byte>> set = FileBytes(C.In, why);
+    if (!set) return Failed(C.In + " " + why + ".");
     if (set->size() < TileSetBytes)
         return Failed(C.In + " ist kein Kachelsatz: " + std::to_string(set->size()) + " Bytes statt " +
                       std::to_string(TileSetBytes) + ".");
