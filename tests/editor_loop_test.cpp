@@ -12,35 +12,7 @@
 namespace {
 
 using namespace Tak_Edit;
-
-// Positions of the items in "PATTERN EDITIEREN", "WESEN EDITIEREN", "WESEN SELECT:" and "WELCHES?".
-enum PatternItem { Patternauswahl, BereichMarkieren, BereichEinfuegen, PatternEinfuegen, Ebenendaten,
-                   EbeneSelektieren, NeueEbene, NeuePattern, PatternOverload, ModusWesen, PatternEnde };
-enum CreatureItem { Hinzufuegen, Aendern, Loeschen, WesenSelect, ModusPattern, WesenEnde };
-enum KindItem { KindHeld, KindPlattform, KindSchild, KindGegner };
-enum NewItem { NewHeld, NewSchild, NewPlattform, NewGegner };
-
-std::string Repeat(const std::string& Line, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += Line + "\n";
-    return s;
-}
-
-// The n-th item of the menu on show (menus start on their first item).
-std::string Item(int n) { return Repeat("key Down", n) + "key Return\n"; }
-std::string Menu_Item(int n) { return "key Space\n" + Item(n); }
-const std::string LeavePattern = Menu_Item(PatternEnde);
-const std::string ToCreatures = Menu_Item(ModusWesen);
-const std::string LeaveCreatures = Menu_Item(WesenEnde);
-std::string SelectKind(KindItem k) { return Menu_Item(WesenSelect) + Item(k); }
-// The dialogs of the layer and the entities end with their last item.
-const std::string LastItem = "key Up\nkey Return\n";
-// Between two lines: longer than the menus before take (every key read there
-// clicks for 5 ms), so many creature-mode passes.
-const std::string Pause = "wait 500\n";
-
-// Tile of cell (c, r) before a block operation: differs from cell to cell.
-Byte Before(Longint c, Longint r) { return Byte((r * 64 + c) % 200 + 1); }
+using namespace test::editor_keys;
 
 struct Cell {
     Longint c, r;

@@ -102,4 +102,38 @@ protected:
     static Byte ScreenAt(int x, int y) { return platform::screen()[y * platform::kScreenWidth + x]; }
 };
 
+// The editing loop's menus as script lines.
+namespace editor_keys {
+
+// Positions of the items in "PATTERN EDITIEREN", "WESEN EDITIEREN", "WESEN SELECT:" and "WELCHES?".
+enum PatternItem { Patternauswahl, BereichMarkieren, BereichEinfuegen, PatternEinfuegen, Ebenendaten,
+                   EbeneSelektieren, NeueEbene, NeuePattern, PatternOverload, ModusWesen, PatternEnde };
+enum CreatureItem { Hinzufuegen, Aendern, Loeschen, WesenSelect, ModusPattern, WesenEnde };
+enum KindItem { KindHeld, KindPlattform, KindSchild, KindGegner };
+enum NewItem { NewHeld, NewSchild, NewPlattform, NewGegner };
+
+inline std::string Repeat(const std::string& Line, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += Line + "\n";
+    return s;
+}
+
+// The n-th item of the menu on show (menus start on their first item).
+inline std::string Item(int n) { return Repeat("key Down", n) + "key Return\n"; }
+inline std::string Menu_Item(int n) { return "key Space\n" + Item(n); }
+inline std::string SelectKind(KindItem k) { return Menu_Item(WesenSelect) + Item(k); }
+inline const std::string LeavePattern = Menu_Item(PatternEnde);
+inline const std::string ToCreatures = Menu_Item(ModusWesen);
+inline const std::string LeaveCreatures = Menu_Item(WesenEnde);
+// The dialogs of the layer and the entities end with their last item.
+inline const std::string LastItem = "key Up\nkey Return\n";
+// Between two lines: longer than the menus before take (every key read there
+// clicks for 5 ms), so many creature-mode passes.
+inline const std::string Pause = "wait 500\n";
+
+// Tile of cell (c, r) before a block operation: differs from cell to cell.
+inline Byte Before(Longint c, Longint r) { return Byte((r * 64 + c) % 200 + 1); }
+
+}  // namespace editor_keys
+
 }  // namespace test

@@ -12,32 +12,11 @@
 namespace {
 
 using namespace Tak_Edit;
+using namespace test::editor_keys;
 
-// Positions of the items in "PATTERN EDITIEREN", "WESEN EDITIEREN", "WESEN SELECT:" and "WELCHES?".
-enum PatternItem { Patternauswahl, BereichMarkieren, BereichEinfuegen, PatternEinfuegen, Ebenendaten,
-                   EbeneSelektieren, NeueEbene, NeuePattern, PatternOverload, ModusWesen, PatternEnde };
-enum CreatureItem { Hinzufuegen, Aendern, Loeschen, WesenSelect, ModusPattern, WesenEnde };
-enum KindItem { KindHeld, KindPlattform, KindSchild, KindGegner };
-enum NewItem { NewHeld, NewSchild, NewPlattform, NewGegner };
-
-std::string Repeat(const std::string& Line, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += Line + "\n";
-    return s;
-}
-std::string Item(int n) { return Repeat("key Down", n) + "key Return\n"; }
-std::string Menu_Item(int n) { return "key Space\n" + Item(n); }
-std::string SelectKind(KindItem k) { return Menu_Item(WesenSelect) + Item(k); }
-const std::string LeavePattern = Menu_Item(PatternEnde);
-const std::string ToCreatures = Menu_Item(ModusWesen);
-const std::string LeaveCreatures = Menu_Item(WesenEnde);
-const std::string LastItem = "key Up\nkey Return\n";
-const std::string Pause = "wait 500\n";
-// Ctrl+Z and Ctrl+Y as the keyboard types them.
-const std::string CtrlZ = "type \x1a\n";
-const std::string CtrlY = "type \x19\n";
-
-Byte Before(Longint c, Longint r) { return Byte((r * 64 + c) % 200 + 1); }
+// Ctrl+Z and Ctrl+Y pressed on the keyboard.
+const std::string CtrlZ = "press Left Ctrl\nkey Z\nrelease Left Ctrl\n";
+const std::string CtrlY = "press Left Ctrl\nkey Y\nrelease Left Ctrl\n";
 
 using Bytes = std::vector<Byte>;
 
