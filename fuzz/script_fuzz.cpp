@@ -1,6 +1,6 @@
 // Input scripts of any text: read into a timeline, then delivered to a
-// program that reads characters, polls keys, the mouse and the timer until
-// the script's end asks it to quit.
+// program that reads characters, polls keys, the mouse, the timer and the
+// clock until the script's end asks it to quit.
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +28,7 @@ std::string WithoutShots(const std::string& text) {
 // One way of waiting for input or time, chosen by the step.
 void Step(int n) {
     Integer x = 0, y = 0, buttons = 0;
-    switch (n % 5) {
+    switch (n % 6) {
         case 0: platform::read_key(); break;
         case 1: platform::key_pressed(); break;
         case 2: platform::mouse_read(x, y, buttons); break;
@@ -36,6 +36,7 @@ void Step(int n) {
             platform::timer_set(30);
             platform::timer_done();
             break;
+        case 4: platform::now(); break;
         default: platform::delay(5); break;
     }
 }
