@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps build asan soak window fuzz bench clean
+.PHONY: all run test deps build asan soak window fuzz bench web serve webtest clean
 
 all: build
 
@@ -53,5 +53,32 @@ fuzz: deps
 bench: build
 	scripts/bench.sh $(BUILD)
 
+# The game in a browser: the page in build-web/ (index.html, tak_jr.js, .wasm,
+# .data with the data set drawn natively in build-web-native/), and the Node
+# programs tak_jr_node.js and auftakt_node.js.
+WEB ?= build-web
+WEB_NATIVE ?= build-web-native
+WEB_PORT ?= 8000
+EMENV = NODE_PATH=/usr/share/nodejs
+web: deps
+	scripts/web_deps.sh $(WEB)/deps
+	cmake -S . -B $(WEB_NATIVE) -DLUMA_TESTS=OFF
+	cmake --build $(WEB_NATIVE) -j $(JOBS) --target data auftakt
+	$(EMENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF \
+	  -DLUMA_WEB_DATA=$(abspath $(WEB_NATIVE))/data
+	$(EMENV) cmake --build $(WEB) -j $(JOBS) --target tak_jr tak_jr_node auftakt_node
+
+serve: web
+	@echo "http://127.0.0.1:$(WEB_PORT)/"
+	cd $(WEB) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The Node programs against the native ones, and the page in headless chromium.
+webtest: web
+	@scripts/deps.sh chromium
+	mkdir -p $(WEB)/node
+	cp tests/web/package.json $(WEB)/node/
+	cd $(WEB)/node && npm install --no-audit --no-fund --silent
+	scripts/web_test.sh $(WEB_NATIVE) $(WEB)
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web build-web-native

@@ -36,6 +36,8 @@ public:
 std::unique_ptr<Backend> make_headless();
 // Null when SDL video cannot start.
 std::unique_ptr<Backend> make_sdl(const Options& options);
+// The browser page's canvas; null outside a page (in Node).
+std::unique_ptr<Backend> make_web(const Options& options);
 
 // Input the backends deliver to the machine.
 void deliver_key_bytes(const std::string& bytes);
@@ -55,6 +57,8 @@ bool start_recording(const std::string& path, const std::string& program);
 void end_recording(const std::string& how, bool quit);
 // The window wrote a screenshot under name.
 void record_shot(const std::string& name);
+// F12 in a window: the screen under the first free name shot*.png, named on stdout.
+void take_screenshot();
 bool recording_failed();
 // The settings lines of the script or recording given.
 const ScriptSettings& script_settings();

@@ -1,6 +1,7 @@
 #include "platform/keymap.h"
 
 #include <array>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -150,7 +151,53 @@ char printable_char(SDL_Scancode key, KeyState state) {
     return '\0';
 }
 
+// Browser key names with a number: the key of the first, counted on.
+std::optional<SDL_Scancode> numbered_code(std::string_view code) {
+    static constexpr struct { std::string_view prefix; char first, last; SDL_Scancode key; } kRuns[] = {
+        {"Key", 'A', 'Z', SDL_SCANCODE_A}, {"Digit", '1', '9', SDL_SCANCODE_1},
+        {"Numpad", '1', '9', SDL_SCANCODE_KP_1}, {"F", '1', '9', SDL_SCANCODE_F1}};
+    for (const auto& run : kRuns) {
+        if (code.size() != run.prefix.size() + 1 || !code.starts_with(run.prefix)) continue;
+        const char c = code.back();
+        if (c >= run.first && c <= run.last) return SDL_Scancode(run.key + (c - run.first));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+SDL_Scancode scancode_for_code(std::string_view code) {
+    static constexpr struct { std::string_view name; SDL_Scancode key; } kNames[] = {
+        {"Digit0", SDL_SCANCODE_0}, {"Numpad0", SDL_SCANCODE_KP_0}, {"F10", SDL_SCANCODE_F10},
+        {"F11", SDL_SCANCODE_F11}, {"F12", SDL_SCANCODE_F12}, {"Escape", SDL_SCANCODE_ESCAPE},
+        {"Minus", SDL_SCANCODE_MINUS}, {"Equal", SDL_SCANCODE_EQUALS},
+        {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB},
+        {"BracketLeft", SDL_SCANCODE_LEFTBRACKET}, {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+        {"Enter", SDL_SCANCODE_RETURN}, {"ControlLeft", SDL_SCANCODE_LCTRL},
+        {"Semicolon", SDL_SCANCODE_SEMICOLON}, {"Quote", SDL_SCANCODE_APOSTROPHE},
+        {"Backquote", SDL_SCANCODE_GRAVE}, {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+        {"Backslash", SDL_SCANCODE_BACKSLASH}, {"IntlBackslash", SDL_SCANCODE_NONUSBACKSLASH},
+        {"Comma", SDL_SCANCODE_COMMA}, {"Period", SDL_SCANCODE_PERIOD}, {"Slash", SDL_SCANCODE_SLASH},
+        {"ShiftRight", SDL_SCANCODE_RSHIFT}, {"NumpadMultiply", SDL_SCANCODE_KP_MULTIPLY},
+        {"AltLeft", SDL_SCANCODE_LALT}, {"Space", SDL_SCANCODE_SPACE},
+        {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR},
+        {"ScrollLock", SDL_SCANCODE_SCROLLLOCK}, {"NumpadSubtract", SDL_SCANCODE_KP_MINUS},
+        {"NumpadAdd", SDL_SCANCODE_KP_PLUS}, {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD},
+        {"NumpadEnter", SDL_SCANCODE_KP_ENTER}, {"ControlRight", SDL_SCANCODE_RCTRL},
+        {"NumpadDivide", SDL_SCANCODE_KP_DIVIDE}, {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
+        {"AltRight", SDL_SCANCODE_RALT}, {"Home", SDL_SCANCODE_HOME}, {"ArrowUp", SDL_SCANCODE_UP},
+        {"PageUp", SDL_SCANCODE_PAGEUP}, {"ArrowLeft", SDL_SCANCODE_LEFT},
+        {"ArrowRight", SDL_SCANCODE_RIGHT}, {"End", SDL_SCANCODE_END}, {"ArrowDown", SDL_SCANCODE_DOWN},
+        {"PageDown", SDL_SCANCODE_PAGEDOWN}, {"Insert", SDL_SCANCODE_INSERT},
+        {"Delete", SDL_SCANCODE_DELETE}, {"MetaLeft", SDL_SCANCODE_LGUI}, {"MetaRight", SDL_SCANCODE_RGUI},
+        {"ContextMenu", SDL_SCANCODE_APPLICATION},
+    };
+    if (const std::optional<SDL_Scancode> key = numbered_code(code)) return *key;
+    for (const auto& n : kNames) {
+        if (n.name == code) return n.key;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
 
 std::string make_bytes(SDL_Scancode key) { return bytes(key, 0); }
 

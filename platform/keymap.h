@@ -3,6 +3,7 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -13,6 +14,10 @@ namespace platform {
 std::string make_bytes(SDL_Scancode key);
 // Break bytes: the make code with bit 7 set, after the same prefix.
 std::string break_bytes(SDL_Scancode key);
+
+// The key a browser names in KeyboardEvent.code ("KeyA", "ArrowLeft", ...);
+// SDL_SCANCODE_UNKNOWN for a name without one.
+SDL_Scancode scancode_for_code(std::string_view code);
 
 struct KeyState {
     bool shift = false;

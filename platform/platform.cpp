@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -204,7 +205,11 @@ void init(const Options& options) {
     if (m.replay && m.script.settings().heap) m.options.heap = *m.script.settings().heap;  // as recorded
     const bool scripted = !options.script.empty() || !options.script_text.empty();
     if (!options.headless && !scripted) {
+#ifdef __EMSCRIPTEN__
+        m.backend = detail::make_web(options);
+#else
         m.backend = detail::make_sdl(options);
+#endif
         if (!m.backend) std::fputs("Keine Anzeige gefunden: es geht ohne Fenster weiter.\n", stderr);
     }
     if (!m.backend) m.backend = detail::make_headless();
@@ -490,6 +495,20 @@ void end_recording(const std::string& how, bool quit) { machine().recorder.close
 
 void record_shot(const std::string& name) {
     if (machine().recorder.active()) machine().recorder.shot(input_moment(), name);
+}
+
+void take_screenshot() {
+    const std::string name = first_free_name("", "shot", ".png");
+    if (name.empty()) return;
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(name, ec).string();
+    if (save_png(name)) {
+        std::printf("Bildschirmfoto: %s\n", path.c_str());
+        record_shot(name);
+    } else {
+        std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
+    }
+    std::fflush(stdout);
 }
 
 bool recording_failed() { return machine().recorder.failed(); }

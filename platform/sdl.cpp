@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -291,7 +290,7 @@ private:
         if (backend_key(key)) {
             if (event.repeat) return;
             if (key == SDL_SCANCODE_F11) toggle_fullscreen();
-            if (key == SDL_SCANCODE_F12) screenshot();
+            if (key == SDL_SCANCODE_F12) take_screenshot();
             return;
         }
         const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0,
@@ -305,20 +304,6 @@ private:
         if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         repaint_ = true;
         present(true);
-    }
-
-    static void screenshot() {
-        const std::string name = first_free_name("", "shot", ".png");
-        if (name.empty()) return;
-        std::error_code ec;
-        const std::string path = std::filesystem::absolute(name, ec).string();
-        if (save_png(name)) {
-            std::printf("Bildschirmfoto: %s\n", path.c_str());
-            record_shot(name);
-        } else {
-            std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", path.c_str());
-        }
-        std::fflush(stdout);
     }
 
     // Window motion to screen pixels, keeping the fractions.

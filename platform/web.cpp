@@ -1,0 +1,210 @@
+// The browser machine: the page's 320 x 200 canvas, its key and mouse events,
+// a WebAudio square wave. The program's loops block as elsewhere: the page
+// gets its turn while they sleep (emscripten_sleep under Asyncify).
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/keymap.h"
+#include "platform/present.h"
+
+// The page side (web/files.js keeps the queue of events and draws).
+// clang-format off
+EM_JS(int, web_page_present, (), { return typeof document !== 'undefined' && !!Module.luma; });
+EM_JS(void, web_attach, (const void* screen, const void* palette), {
+    Module.luma.attach(screen, palette);
+});
+EM_JS(void, web_draw, (const void* argb), { Module.luma.draw(argb); });
+EM_JS(void, web_show_canvas, (int on), { Module.luma.showCanvas(!!on); });
+EM_JS(double, web_now, (), { return performance.now(); });
+EM_JS(void, web_tone, (int hz), { Module.luma.tone(hz); });
+EM_JS(void, web_capture_mouse, (int on), { Module.luma.captureMouse(!!on); });
+EM_JS(int, web_take_event, (int* fields, char* code, int code_size), {
+    const e = Module.luma.events.shift();
+    if (!e) return 0;
+    HEAP32[(fields >> 2) + 0] = e.a || 0;
+    HEAP32[(fields >> 2) + 1] = e.b || 0;
+    HEAP32[(fields >> 2) + 2] = e.flags || 0;
+    stringToUTF8(e.text || "", code, code_size);
+    return e.kind;
+});
+EM_JS(int, web_events_waiting, (), { return Module.luma.events.length; });
+// clang-format on
+
+namespace platform::detail {
+namespace {
+
+constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
+constexpr uint64_t kInputSlice = 10;     // ms between looks at the page's events while waiting
+constexpr uint64_t kInputWait = 500;
+
+// Event kinds and flags as web/files.js queues them.
+enum EventKind { kNone, kKeyDown, kKeyUp, kText, kMotion, kButtons, kFocusLost };
+enum KeyFlag { kShift = 1, kNumLock = 2, kCtrl = 4, kRepeat = 8 };
+
+struct Event {
+    int kind = kNone;
+    int a = 0, b = 0, flags = 0;
+    std::string text;
+};
+
+class Web final : public Backend {
+public:
+    Web() { web_attach(screen(), palette()); }
+    ~Web() override {
+        web_tone(0);
+        web_capture_mouse(0);
+    }
+
+    bool headless() const override { return false; }
+
+    void mode_changed(Byte mode) override {
+        web_show_canvas(mode == kModeGraphics);
+        repaint_ = true;
+        if (mode == kModeGraphics) draw();
+    }
+
+    void present(bool force) override {
+        if (now() >= last_frame_ + kFrameInterval) {
+            draw();
+        } else if (force) {
+            frame_pending_ = true;
+        }
+    }
+
+    bool wait_for_input() override {
+        const uint64_t end = ticks() + kInputWait;
+        while (web_events_waiting() == 0 && ticks() < end) sleep(std::min(kInputSlice, end - ticks()));
+        show_pending_frame();
+        take_events();
+        return true;
+    }
+
+    void wait_until(uint64_t deadline, bool take_input) override {
+        for (uint64_t t = ticks(); t < deadline; t = ticks()) {
+            sleep(until_pending_frame(deadline - t));
+            show_pending_frame();
+        }
+        if (take_input) take_events();
+    }
+
+    uint64_t ticks() override { return now() - start_; }
+
+    void tone(Word hz) override { web_tone(hz); }
+
+    void capture_mouse(bool on) override {
+        if (on == captured_) return;
+        captured_ = on;
+        web_capture_mouse(on);
+    }
+
+private:
+    static uint64_t now() { return uint64_t(web_now()); }
+
+    // Gives the page its turn; a wait of 0 still lets its events in.
+    static void sleep(uint64_t ms) { emscripten_sleep(unsigned(ms)); }
+
+    uint64_t until_pending_frame(uint64_t wait) const {
+        if (!frame_pending_) return wait;
+        const uint64_t due = last_frame_ + kFrameInterval;
+        const uint64_t t = now();
+        return std::min(wait, due > t ? due - t : 0);
+    }
+
+    void show_pending_frame() {
+        if (frame_pending_ && now() >= last_frame_ + kFrameInterval) draw();
+    }
+
+    bool showing_current() const {
+        return !repaint_ && std::equal(screen(), screen() + kScreenBytes, shown_screen_) &&
+               std::equal(palette(), palette() + 768, shown_palette_);
+    }
+
+    void draw() {
+        frame_pending_ = false;
+        if (showing_current()) return;
+        repaint_ = false;
+        std::copy(screen(), screen() + kScreenBytes, shown_screen_);
+        std::copy(palette(), palette() + 768, shown_palette_);
+        last_frame_ = now();
+        build_argb_lut(palette(), lut_);
+        screen_to_argb(screen(), lut_, argb_, kScreenWidth);
+        web_draw(argb_);
+    }
+
+    static Event next_event() {
+        Event e;
+        int fields[3] = {};
+        char text[32] = {};
+        e.kind = web_take_event(fields, text, sizeof text);
+        e.a = fields[0];
+        e.b = fields[1];
+        e.flags = fields[2];
+        e.text = text;
+        return e;
+    }
+
+    void take_events() {
+        for (Event e = next_event(); e.kind != kNone; e = next_event()) handle(e);
+    }
+
+    void handle(const Event& e) {
+        if (replaying() && e.kind != kFocusLost) {
+            if (e.kind != kKeyDown) return;
+            const SDL_Scancode key = scancode_for_code(e.text);
+            if (key == SDL_SCANCODE_ESCAPE && (e.flags & kShift) != 0) end_replay();
+            if (key != SDL_SCANCODE_F12) return;
+        }
+        switch (e.kind) {
+            case kKeyDown: key_down(scancode_for_code(e.text), e.flags); break;
+            case kKeyUp: {
+                const SDL_Scancode key = scancode_for_code(e.text);
+                if (key != SDL_SCANCODE_F12) deliver_key_bytes(break_bytes(key));
+                break;
+            }
+            case kText: deliver_chars(utf8_to_cp437(e.text)); break;
+            case kMotion:
+                if (captured_) deliver_mouse_motion(e.a, e.b);
+                break;
+            case kButtons: deliver_mouse_buttons(e.a); break;
+            case kFocusLost:
+                capture_mouse(false);
+                if (!replaying()) deliver_mouse_buttons(0);
+                break;
+            default: break;
+        }
+    }
+
+    // F11 (fullscreen) is the page's own; F12 takes a screenshot.
+    static void key_down(SDL_Scancode key, int flags) {
+        if (key == SDL_SCANCODE_F12) {
+            if ((flags & kRepeat) == 0) take_screenshot();
+            return;
+        }
+        const KeyState state{(flags & kShift) != 0, (flags & kNumLock) != 0, (flags & kCtrl) != 0};
+        deliver_key_bytes(make_bytes(key));
+        deliver_chars(key_chars(key, state, false));
+    }
+
+    uint32_t lut_[256] = {};
+    uint32_t argb_[kScreenBytes] = {};
+    uint64_t start_ = now();
+    uint64_t last_frame_ = 0;
+    bool frame_pending_ = false;
+    Byte shown_screen_[kScreenBytes] = {};
+    Byte shown_palette_[768] = {};
+    bool repaint_ = true;
+    bool captured_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_web(const Options&) {
+    if (!web_page_present()) return nullptr;
+    return std::make_unique<Web>();
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,318 @@
+// The page's side of the machine (linked in front of the program): the queue of
+// key and mouse events, the canvas, the speaker, and the data directory /data,
+// whose files written at run time are kept in the browser's IndexedDB.
+(function () {
+  const DATA = '/data';
+  const WIDTH = 320, HEIGHT = 200;
+  const STORE = 'files';
+  // Event kinds and key flags as platform/web.cpp takes them.
+  const KEY_DOWN = 1, KEY_UP = 2, TEXT = 3, MOTION = 4, BUTTONS = 5, FOCUS_LOST = 6;
+  const SHIFT = 1, NUM_LOCK = 2, CTRL = 4, REPEAT = 8;
+  const NAME_RULE = /^[a-z0-9._]{1,12}$/;
+
+  const element = (id) => document.getElementById(id);
+  const canvas = element('screen');
+  const context = canvas.getContext('2d');
+  const picture = context.createImageData(WIDTH, HEIGHT);
+
+  const luma = Module.luma = {
+    events: [],
+    frames: 0,
+    screenAt: 0,
+    paletteAt: 0,
+    exitCode: null,
+    // The machine's screen (palette indices) and its 768 6-bit palette values.
+    screen: () => HEAPU8.slice(luma.screenAt, luma.screenAt + WIDTH * HEIGHT),
+    palette: () => HEAPU8.slice(luma.paletteAt, luma.paletteAt + 768),
+    // The files of the data directory, and one of them.
+    files: () => FS.readdir(DATA).filter((n) => n !== '.' && n !== '..').sort(),
+    file: (name) => FS.readFile(DATA + '/' + name),
+    attach(screen, palette) {
+      luma.screenAt = screen;
+      luma.paletteAt = palette;
+    },
+    // ARGB words to the canvas' RGBA bytes.
+    draw(argb) {
+      const from = new Uint32Array(HEAPU8.buffer, argb, WIDTH * HEIGHT);
+      const to = new Uint32Array(picture.data.buffer);
+      for (let i = 0; i < from.length; ++i) {
+        const v = from[i];
+        to[i] = 0xFF000000 | (v & 0xFF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16);
+      }
+      context.putImageData(picture, 0, 0);
+      ++luma.frames;
+    },
+    showCanvas(on) {
+      if (!on) context.clearRect(0, 0, WIDTH, HEIGHT);
+    },
+    tone(hz) {
+      luma.hz = hz;
+      if (!luma.audio) return;
+      const at = luma.audio.currentTime;
+      if (hz) luma.oscillator.frequency.setValueAtTime(hz, at);
+      luma.gain.gain.setValueAtTime(hz ? 0.08 : 0, at);
+    },
+    captureMouse(on) {
+      luma.wantCapture = on;
+      if (on && document.hasFocus()) lockPointer();
+      if (!on && document.pointerLockElement === canvas) document.exitPointerLock();
+    },
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else element('stage').requestFullscreen().catch(() => {});
+    },
+  };
+  window.luma = luma;
+
+  function say(text) {
+    element('message').textContent = text;
+  }
+
+  function lockPointer() {
+    const request = canvas.requestPointerLock();
+    if (request && request.catch) request.catch(() => {});
+  }
+
+  // Browsers start sound only after a gesture: the first key or click.
+  function startAudio() {
+    if (luma.audio || typeof AudioContext === 'undefined') return;
+    luma.audio = new AudioContext();
+    luma.oscillator = luma.audio.createOscillator();
+    luma.oscillator.type = 'square';
+    luma.gain = luma.audio.createGain();
+    luma.gain.gain.value = 0;
+    luma.oscillator.connect(luma.gain).connect(luma.audio.destination);
+    luma.oscillator.start();
+    luma.tone(luma.hz || 0);
+  }
+
+  // ------------------------------------------------------------ keys, mouse
+
+  const typing = (e) => e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement;
+
+  addEventListener('keydown', (e) => {
+    if (typing(e)) return;
+    startAudio();
+    e.preventDefault();
+    if (e.code === 'F11') {
+      if (!e.repeat) luma.toggleFullscreen();
+      return;
+    }
+    const flags = (e.shiftKey ? SHIFT : 0) | (e.getModifierState('NumLock') ? NUM_LOCK : 0) |
+                  (e.ctrlKey ? CTRL : 0) | (e.repeat ? REPEAT : 0);
+    luma.events.push({kind: KEY_DOWN, text: e.code, flags});
+    const printable = [...e.key].length === 1 && !(e.ctrlKey && !e.altKey) && !e.metaKey;
+    if (printable) luma.events.push({kind: TEXT, text: e.key});
+  });
+  addEventListener('keyup', (e) => {
+    if (typing(e) || e.code === 'F11') return;
+    e.preventDefault();
+    luma.events.push({kind: KEY_UP, text: e.code});
+  });
+  addEventListener('blur', () => luma.events.push({kind: FOCUS_LOST}));
+
+  const motion = {x: 0, y: 0};
+  canvas.addEventListener('mousemove', (e) => {
+    if (document.pointerLockElement !== canvas) return;
+    const box = canvas.getBoundingClientRect();
+    motion.x += e.movementX * WIDTH / box.width;
+    motion.y += e.movementY * HEIGHT / box.height;
+    const dx = Math.trunc(motion.x), dy = Math.trunc(motion.y);
+    motion.x -= dx;
+    motion.y -= dy;
+    if (dx || dy) luma.events.push({kind: MOTION, a: dx, b: dy});
+  });
+  const buttons = (e) => {
+    startAudio();
+    if (e.type === 'mousedown' && luma.wantCapture && document.pointerLockElement !== canvas) lockPointer();
+    luma.events.push({kind: BUTTONS, a: e.buttons & 7});
+  };
+  canvas.addEventListener('mousedown', buttons);
+  canvas.addEventListener('mouseup', buttons);
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ------------------------------------------------------------ layout
+
+  // 4:3 in the stage: whole factors of 320 x 240 while one fits, smoothly below that.
+  function layout() {
+    const stage = element('stage');
+    const room = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
+    const whole = Math.floor(room / WIDTH);
+    const width = whole >= 1 ? whole * WIDTH : Math.max(room, 1);
+    canvas.style.width = width + 'px';
+    canvas.style.height = width * 3 / 4 + 'px';
+  }
+  addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  layout();
+
+  // ------------------------------------------------------------ files
+
+  const stored = {db: null, loaded: [], warned: false};
+
+  function openStore() {
+    return new Promise((resolve, reject) => {
+      if (typeof indexedDB === 'undefined') return reject(new Error('no IndexedDB'));
+      const request = indexedDB.open('luma', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  function readAll(db) {
+    return new Promise((resolve, reject) => {
+      const files = [];
+      const cursor = db.transaction(STORE).objectStore(STORE).openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) return resolve(files);
+        files.push({name: at.key, bytes: at.value});
+        at.continue();
+      };
+      cursor.onerror = () => reject(cursor.error);
+    });
+  }
+
+  function noStorage() {
+    if (stored.warned) return;
+    stored.warned = true;
+    say('Der Browser bietet keinen dauerhaften Speicher (IndexedDB): gespeicherte Dateien gehen ' +
+        'beim Neuladen verloren. "Datei herunterladen" sichert sie.');
+  }
+
+  // The name of a file in the data directory, or null.
+  function dataName(path) {
+    const full = PATH_FS.resolve(path);
+    const name = full.startsWith(DATA + '/') ? full.slice(DATA.length + 1) : '';
+    return name && !name.includes('/') ? name : null;
+  }
+
+  function keep(path) {
+    const name = dataName(path);
+    if (!name || !FS.analyzePath(DATA + '/' + name).exists) return;
+    listFiles();
+    if (!stored.db) return noStorage();
+    const bytes = FS.readFile(DATA + '/' + name);
+    try {
+      const write = stored.db.transaction(STORE, 'readwrite');
+      write.objectStore(STORE).put(bytes, name);
+      write.onabort = () => refusedWrite(name, write.error);
+    } catch (error) {
+      refusedWrite(name, error);
+    }
+  }
+
+  function refusedWrite(name, error) {
+    if (error && error.name === 'QuotaExceededError') {
+      say('Der Speicher des Browsers ist voll: ' + name + ' bleibt nur bis zum Neuladen erhalten. ' +
+          '"Datei herunterladen" sichert es.');
+    } else {
+      say(name + ' konnte nicht im Browser gespeichert werden (' + (error ? error.name : '?') +
+          '): es bleibt nur bis zum Neuladen erhalten.');
+    }
+  }
+
+  function forget(path) {
+    const name = dataName(path);
+    if (!name) return;
+    listFiles();
+    if (stored.db) stored.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
+  }
+
+  // Every file written, renamed or removed in /data goes through to the store.
+  function watchFiles() {
+    const close = FS.close, rename = FS.rename, unlink = FS.unlink;
+    FS.close = function (stream) {
+      const written = (stream.flags & 3) !== 0;
+      const path = stream.path;
+      const result = close.apply(this, arguments);
+      if (written && path) keep(path);
+      return result;
+    };
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      forget(from);
+      keep(to);
+      return result;
+    };
+    FS.unlink = function (path) {
+      const result = unlink.apply(this, arguments);
+      forget(path);
+      return result;
+    };
+  }
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    addRunDependency('luma-store');
+    openStore()
+      .then((db) => readAll(db).then((files) => {
+        stored.db = db;
+        stored.loaded = files;
+      }))
+      .catch(noStorage)
+      .finally(() => removeRunDependency('luma-store'));
+  });
+
+  // After the packed data set: the files saved in earlier visits over it.
+  Module.onRuntimeInitialized = () => {
+    for (const file of stored.loaded) FS.writeFile(DATA + '/' + file.name, file.bytes);
+    stored.loaded = [];
+    FS.chdir(DATA);
+    watchFiles();
+    listFiles();
+  };
+
+  function listFiles() {
+    const select = element('files');
+    const chosen = select.value;
+    select.replaceChildren();
+    for (const name of luma.files()) {
+      select.add(new Option(name, name, false, name === chosen));
+    }
+  }
+
+  element('load').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    element('upload').click();
+  });
+  element('upload').addEventListener('change', async (e) => {
+    for (const file of e.target.files) {
+      if (!NAME_RULE.test(file.name) || file.name === '.' || file.name === '..') {
+        say(file.name + ' nicht geladen: ein Dateiname hat hier höchstens 12 Zeichen aus kleinen ' +
+            'Buchstaben, Ziffern, "." und "_".');
+        continue;
+      }
+      FS.writeFile(DATA + '/' + file.name, new Uint8Array(await file.arrayBuffer()));
+      keep(DATA + '/' + file.name);
+      say(file.name + ' geladen.');
+    }
+    e.target.value = '';
+  });
+  element('download').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    const name = element('files').value;
+    if (!name) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([luma.file(name)]));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+  element('fullscreen').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    luma.toggleFullscreen();
+  });
+
+  Module.print = (text) => {
+    const out = element('console');
+    out.textContent += text + '\n';
+    out.scrollTop = out.scrollHeight;
+  };
+  Module.printErr = Module.print;
+  Module.onExit = (code) => {
+    luma.exitCode = code;
+    say('Das Programm ist beendet (Code ' + code + '). Neu laden startet es wieder.');
+  };
+})();
