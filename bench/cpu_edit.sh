@@ -15,10 +15,9 @@ SECONDS_MEASURED=${2:-20}
 LIMIT=3
 MIN_PASSES=50
 PASSES=700
-DISPLAY_NUMBER=:96
 
 . "$(dirname "$0")/../scripts/xvfb.sh"
-start_tak cpu_edit $DISPLAY_NUMBER gdb
+start_tak cpu_edit gdb
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 key Down Down Down Return          # "EDITOR"
 key Down Return                    # "LEVEL LADEN"

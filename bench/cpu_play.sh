@@ -8,10 +8,9 @@ set -eu
 BUILD=$(cd "${1:-build}" && pwd)
 SECONDS_PLAYED=${2:-20}
 LIMIT=10
-DISPLAY_NUMBER=:97
 
 . "$(dirname "$0")/../scripts/xvfb.sh"
-start_tak cpu_play $DISPLAY_NUMBER
+start_tak cpu_play
 key() { xdotool key --delay 60 "$@"; }
 # Held across a few 30 ms frames: a key pressed and released within one frame may go unseen.
 hold() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }

@@ -21,7 +21,7 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "window_test: $*" >&2; exit 1; }
 step() { echo "window_test: $*"; }
 
-start_xvfb window_test :95 import convert compare
+start_xvfb window_test import convert compare
 cd "$WORK"
 
 # The level: the editor's example without its signs, platform and creatures.
@@ -51,8 +51,11 @@ wait 300
 release Left Ctrl
 wait 2000
 shot game.png
-key Escape
+press Escape
+wait 100
+release Escape
 wait 500
+shot back.png
 key Up
 key Return
 SCRIPT
@@ -66,7 +69,7 @@ key Return
 SCRIPT
 "$BUILD/tak_jr" --headless --script game.script >/dev/null || fail "headless tak_jr ended with $?"
 "$BUILD/auftakt" --headless --script intro.script >/dev/null || fail "headless auftakt ended with $?"
-for picture in menu game trotter fall; do [ -f $picture.png ] || fail "no headless $picture.png"; done
+for picture in menu game back trotter fall; do [ -f $picture.png ] || fail "no headless $picture.png"; done
 
 shots=0
 # F12 until the window's screenshot equals EXPECTED (at most 30 tries, 0.5 s apart),
@@ -110,6 +113,28 @@ ends_with_0() {
 
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 
+# Escape out of a game in motion; once the start menu's box is back (as in
+# back.png), "ENDE".
+leave_game() {
+  hold Escape 0.2
+  box=$({ compare game.png back.png -compose src png:- || true; } | convert - -trim -format '%wx%h%X%Y' info:)
+  convert back.png -crop "$box" +repage box.png
+  for try in $(seq 30); do
+    shots=$((shots + 1))
+    shot=$(printf 'shot%04d.png' "$shots")
+    xdotool key F12
+    for wait in $(seq 50); do [ -f "$shot" ] && break; sleep 0.1; done
+    [ -f "$shot" ] || fail "F12 wrote no $shot"
+    convert "$shot" -crop "$box" +repage shown_box.png
+    if [ "$(compare -metric AE shown_box.png box.png null: 2>&1 || true)" = 0 ]; then
+      xdotool key --delay 100 Up Return
+      return
+    fi
+    sleep 0.5
+  done
+  fail "the start menu did not come back after the game"
+}
+
 start_window tak_jr
 f12_shows menu.png
 xdotool key --delay 100 Down Down Down Down Return
@@ -122,12 +147,13 @@ hold Control_L 0.3
 sleep 1
 f12_shows game.png
 hold Escape 0.2
-sleep 0.5
+f12_shows back.png
 xdotool key --delay 100 Up Return
 ends_with_0 tak_jr
 grep -q "Spielen" logbuch.dat || fail "the log book has no game"
 
 # demo.lvl played and recorded: walking, jumping, throwing, F12 on the way.
+shots=0
 rm -f shot*.png
 start_window tak_jr --record run.rec
 xdotool key --delay 100 Down Down Down Down Return
@@ -148,14 +174,13 @@ hold Control_L 0.3
 xdotool key F12
 sleep 0.5
 xdotool keyup Left
-hold Escape 0.2
-sleep 0.5
-xdotool key --delay 100 Up Return
+shots=2
+leave_game
 ends_with_0 tak_jr
 mkdir replay
 cp "$BUILD"/data/* run.rec replay/
 (cd replay && "$BUILD/tak_jr" --headless --replay run.rec >/dev/null) || fail "the replay ended with $?"
-for shot in shot0001.png shot0002.png; do
+for shot in shot0001.png shot0002.png shot0003.png; do
   [ -f "$shot" ] || fail "F12 wrote no $shot"
   cmp -s "$shot" "replay/$shot" || fail "the replay's $shot differs from the window's"
 done

@@ -1,31 +1,33 @@
 # Sourced by the scripts that drive a program in a real window under Xvfb.
-# start_xvfb NAME DISPLAY TOOL... checks for Xvfb, xdotool and the TOOLs and
-# for the data set in $BUILD/data, copies it to $WORK, starts Xvfb ($XVFB)
-# and waits until it answers; everything is removed on exit (with $MOVER,
-# when a caller sets it).
+# start_xvfb NAME TOOL... checks for Xvfb, xdotool and the TOOLs and for the
+# data set in $BUILD/data, copies it to $WORK, starts Xvfb ($XVFB) on a free
+# display and waits until it answers; everything is removed on exit (with
+# $MOVER, when a caller sets it).
 # start_window PROGRAM ARG... starts $BUILD/PROGRAM in $WORK ($GAME, its
 # output in $WORK/PROGRAM.out), waits for its window ($WINDOW) and focuses it.
-# start_tak NAME DISPLAY TOOL... does both for tak_jr with $TAK_OPTIONS.
+# start_tak NAME TOOL... does both for tak_jr with $TAK_OPTIONS.
 # ticks PID: the CPU ticks of a process so far.
 
 start_xvfb() {
-  name=$1 display=$2; shift 2
+  name=$1; shift
   for tool in Xvfb xdotool "$@"; do
     command -v "$tool" >/dev/null || { echo "$name: needs Xvfb, xdotool $*" >&2; exit 2; }
   done
   [ -f "$BUILD/data/demo.lvl" ] || { echo "$name: no data set in $BUILD/data" >&2; exit 2; }
   WORK=$(mktemp -d)
   cp "$BUILD"/data/* "$WORK"/
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display and writes its number to the file.
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$WORK/.display" >/dev/null 2>&1 &
   XVFB=$!
   trap cleanup EXIT
-  export DISPLAY=$display
   tries=0
-  until xdotool getdisplaygeometry >/dev/null 2>&1; do
+  until [ -s "$WORK/.display" ] && DISPLAY=":$(cat "$WORK/.display")" xdotool getdisplaygeometry >/dev/null 2>&1; do
     tries=$((tries + 1))
-    [ "$tries" -le 100 ] || { echo "$name: Xvfb on $display does not answer" >&2; exit 2; }
+    [ "$tries" -le 100 ] || { echo "$name: Xvfb does not answer" >&2; exit 2; }
     sleep 0.1
   done
+  export DISPLAY=":$(cat "$WORK/.display")"
+  rm -f "$WORK/.display"
 }
 
 start_window() {
