@@ -8,6 +8,7 @@
 
 #include "editor/edit_undo.h"
 #include "editor/tak_edit.h"
+#include "game/edit_pictures.h"
 #include "gfx/ags.h"
 #include "input/kbd.h"
 #include "input/maus.h"
@@ -64,20 +65,6 @@ template <class F> void One_Step(Byte Art, Integer Nr, F Change) {
     Change_Begin(Art, Nr);
     Change();
     Change_End();
-}
-
-// The lowest index of the brightest colour; Old when every colour is black.
-Byte Brightest(const TColor& Palette, Byte Old) {
-    Byte Index = Old;
-    int Best = 0;
-    for (int i = 0; i < 256; ++i) {
-        const int Sum = Palette[i][0] + Palette[i][1] + Palette[i][2];
-        if (Sum > Best) {
-            Best = Sum;
-            Index = Byte(i);
-        }
-    }
-    return Index;
 }
 
 void Clear_Screen() { std::fill_n(PSchirm, platform::kScreenBytes, Byte{0}); }

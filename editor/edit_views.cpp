@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
 
 #include "editor/tak_edit.h"
+#include "game/edit_pictures.h"
 #include "game/layer_view.h"
 #include "game/plattform.h"
 #include "game/tak_play.h"
@@ -43,46 +43,6 @@ constexpr TileStyle EditorStyle(Word Flags) {
 }
 constexpr TileStyles EditorStyles = StylesBy(EditorStyle);
 
-void Row(Longint X, Longint XE, Longint Y) {
-    if (Y < 0 || Y >= ScreenHeight) return;
-    const Longint from = std::max<Longint>(X, 0), to = std::min<Longint>(XE, ScreenWidth - 1);
-    if (from <= to) std::memset(V_Base_Screen + Y * ScreenWidth + from, HeFa, size_t(to - from + 1));
-}
-
-void Column(Longint X, Longint Y, Longint YE) {
-    if (X < 0 || X >= ScreenWidth) return;
-    for (Longint y = std::max<Longint>(Y, 0); y <= std::min<Longint>(YE, ScreenHeight - 1); ++y)
-        V_Base_Screen[y * ScreenWidth + X] = HeFa;
-}
-
-// DrawFrame in 32 bits, for corners computed from level positions.
-void Outline(Longint X, Longint Y, Longint XE, Longint YE) {
-    if (X > XE) std::swap(X, XE);
-    if (Y > YE) std::swap(Y, YE);
-    Row(X, XE, Y);
-    Row(X, XE, YE);
-    Column(X, Y, YE);
-    Column(XE, Y, YE);
-}
-
-enum class Platforms { OnTheirPaths, WhereTheyAre };
-
-// Signs, hero, creatures and platforms with their switches and ranges, level
-// pixel (ox, oy) at the target's top left.
-void DrawEntities(Longint ox, Longint oy, Platforms Place) {
-    for (PSign S = Sign_List_Anfang->Next; S != Sign_List_Ende; S = S->Next)
-        Write_Centred(S->EditPic, S->pX - ox, S->pY - oy);
-    if (Held) Write_Standing(Held->EditPic, Held->pX - ox, Held->pY - oy);
-    for (PWesen W = Wesen_List_Anfang->Next; W != Wesen_List_Ende; W = W->Next)
-        Write_Standing(W->EditPic, W->pX - ox, W->pY - oy);
-    for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) {
-        if (Place == Platforms::OnTheirPaths) FollowPath(*P);
-        Write_Centred(P->EditPic, P->pX - ox, P->pY - oy);
-        Write_Centred(P->SchalterPic, P->SchalterX - ox, P->SchalterY - oy);
-        Outline(P->minX - ox, P->minY - oy, P->maxX - ox, P->maxY - oy);
-    }
-}
-
 // The picker's grid: the 240 tiles row by row, opaque; without a tile set
 // the grid's rows cleared to colour 0.
 void DrawPicker(const Byte* Set) {
@@ -100,7 +60,7 @@ void DrawPicker(const Byte* Set) {
 }
 
 void FrameBlock(Longint XS, Longint YS, Longint XE, Longint YE) {
-    Outline(TileSide * XS, TileSide * YS, TileSide * XE + TileSide - 1, TileSide * YE + TileSide - 1);
+    Draw_Outline(TileSide * XS, TileSide * YS, TileSide * XE + TileSide - 1, TileSide * YE + TileSide - 1, HeFa);
 }
 
 // A cursor key on the current tile: past the first or last tile it stops
@@ -144,7 +104,7 @@ void MarkBlock(const Byte* Set) {
 void ReDraw() {
     V_Base_Screen = PSchirm;
     Draw_Layers<ViewCellsX, ViewCellsY>({0, 0, XGlobal, YGlobal, TileSide, &EditorStyles, [] {
-                     DrawEntities(TileSide * XGlobal, TileSide * YGlobal, Platforms::OnTheirPaths);
+                     Draw_Edit_Pictures(TileSide * XGlobal, TileSide * YGlobal, PlatformPlace::OnTheirPaths, HeFa);
                  }});
 }
 
@@ -154,14 +114,14 @@ void ReDrawMaus() {
     if (scratch.get()) {
         V_Base_Screen = scratch.get();
         Draw_Layers<MausColumns, MausRows>({Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles, [] {
-                         DrawEntities(ScreenMX - Margin, ScreenMY - Margin, Platforms::WhereTheyAre);
+                         Draw_Edit_Pictures(ScreenMX - Margin, ScreenMY - Margin, PlatformPlace::WhereTheyAre, HeFa);
                      }});
         AGS_Screen_Copy(Margin, Margin, 0, 0, ViewWidth, ViewHeight, scratch.get(), PSchirm);
     }
     V_Base_Screen = PSchirm;
 }
 
-void DrawFrame(Integer X, Integer Y, Integer XE, Integer YE) { Outline(X, Y, XE, YE); }
+void DrawFrame(Integer X, Integer Y, Integer XE, Integer YE) { Draw_Outline(X, Y, XE, YE, HeFa); }
 
 void ChoosePatt() {
     const PEbene E = Nth_Ebene(Select);
