@@ -72,16 +72,21 @@ SCRIPT
 for picture in menu game back trotter fall; do [ -f $picture.png ] || fail "no headless $picture.png"; done
 
 shots=0
+# F12: the window's next screenshot, $shot.
+take_f12() {
+  shots=$((shots + 1))
+  shot=$(printf 'shot%04d.png' "$shots")
+  xdotool key F12
+  for wait in $(seq 50); do [ -f "$shot" ] && break; sleep 0.1; done
+  [ -f "$shot" ] || fail "F12 wrote no $shot"
+}
+
 # F12 until the window's screenshot equals EXPECTED (at most 30 tries, 0.5 s apart),
 # then the window's pixels, sampled at the centre of each screen pixel.
 f12_shows() {
   expected=$1
   for try in $(seq 30); do
-    shots=$((shots + 1))
-    shot=$(printf 'shot%04d.png' "$shots")
-    xdotool key F12
-    for wait in $(seq 50); do [ -f "$shot" ] && break; sleep 0.1; done
-    [ -f "$shot" ] || fail "F12 wrote no $shot"
+    take_f12
     if cmp -s "$shot" "$expected"; then
       window_shows "$expected"
       step "F12 shows $expected (try $try)"
@@ -120,11 +125,7 @@ leave_game() {
   box=$({ compare game.png back.png -compose src png:- || true; } | convert - -trim -format '%wx%h%X%Y' info:)
   convert back.png -crop "$box" +repage box.png
   for try in $(seq 30); do
-    shots=$((shots + 1))
-    shot=$(printf 'shot%04d.png' "$shots")
-    xdotool key F12
-    for wait in $(seq 50); do [ -f "$shot" ] && break; sleep 0.1; done
-    [ -f "$shot" ] || fail "F12 wrote no $shot"
+    take_f12
     convert "$shot" -crop "$box" +repage shown_box.png
     if [ "$(compare -metric AE shown_box.png box.png null: 2>&1 || true)" = 0 ]; then
       xdotool key --delay 100 Up Return
