@@ -54,15 +54,15 @@ bench: build
 	scripts/bench.sh $(BUILD)
 
 # The game in a browser: the page in build-web/ (index.html, tak_jr.js, .wasm,
-# .data with the data set drawn natively in build-web-native/), and the Node
-# programs tak_jr_node.js and auftakt_node.js.
+# .data with the data set drawn natively in build-web-native/, or in the native
+# build WEB_NATIVE names), and the Node programs tak_jr_node.js and auftakt_node.js.
 WEB ?= build-web
 WEB_NATIVE ?= build-web-native
 WEB_PORT ?= 8000
 EMENV = NODE_PATH=/usr/share/nodejs
 web: deps
 	scripts/web_deps.sh $(WEB)/deps
-	cmake -S . -B $(WEB_NATIVE) -DLUMA_TESTS=OFF
+	[ -f $(WEB_NATIVE)/CMakeCache.txt ] || cmake -S . -B $(WEB_NATIVE) -DLUMA_TESTS=OFF
 	cmake --build $(WEB_NATIVE) -j $(JOBS) --target data auftakt
 	$(EMENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF \
 	  -DLUMA_WEB_DATA=$(abspath $(WEB_NATIVE))/data

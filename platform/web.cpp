@@ -17,7 +17,7 @@ EM_JS(int, web_page_present, (), { return typeof document !== 'undefined' && !!M
 EM_JS(void, web_attach, (const void* screen, const void* palette), {
     Module.luma.attach(screen, palette);
 });
-EM_JS(void, web_draw, (const void* argb), { Module.luma.draw(argb); });
+EM_JS(void, web_draw, (const void* rgba), { Module.luma.draw(rgba); });
 EM_JS(void, web_show_canvas, (int on), { Module.luma.showCanvas(!!on); });
 EM_JS(double, web_now, (), { return performance.now(); });
 EM_JS(void, web_tone, (int hz), { Module.luma.tone(hz); });
@@ -131,8 +131,14 @@ private:
         std::copy(palette(), palette() + 768, shown_palette_);
         last_frame_ = now();
         build_argb_lut(palette(), lut_);
-        screen_to_argb(screen(), lut_, argb_, kScreenWidth);
-        web_draw(argb_);
+        for (uint32_t& colour : lut_) colour = canvas_order(colour);
+        screen_to_argb(screen(), lut_, rgba_, kScreenWidth);
+        web_draw(rgba_);
+    }
+
+    // ARGB to the canvas' bytes R, G, B, A (a little-endian word ABGR).
+    static uint32_t canvas_order(uint32_t argb) {
+        return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
     }
 
     static Event next_event() {
@@ -190,7 +196,7 @@ private:
     }
 
     uint32_t lut_[256] = {};
-    uint32_t argb_[kScreenBytes] = {};
+    uint32_t rgba_[kScreenBytes] = {};
     uint64_t start_ = now();
     uint64_t last_frame_ = 0;
     bool frame_pending_ = false;

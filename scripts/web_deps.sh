@@ -9,6 +9,7 @@ dir=$1
 "$(dirname "$0")/deps.sh" emscripten node-acorn
 [ -f "$dir/zlib/deflate.c" ] && [ -f "$dir/libpng/png.c" ] && exit 0
 mkdir -p "$dir/apt/lists/partial" "$dir/apt/parts" "$dir/fetch"
+dir=$(cd "$dir" && pwd)
 cat >"$dir/apt/parts/sources.sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian

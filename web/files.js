@@ -31,14 +31,9 @@
       luma.screenAt = screen;
       luma.paletteAt = palette;
     },
-    // ARGB words to the canvas' RGBA bytes.
-    draw(argb) {
-      const from = new Uint32Array(HEAPU8.buffer, argb, WIDTH * HEIGHT);
-      const to = new Uint32Array(picture.data.buffer);
-      for (let i = 0; i < from.length; ++i) {
-        const v = from[i];
-        to[i] = 0xFF000000 | (v & 0xFF00) | ((v >>> 16) & 0xFF) | ((v & 0xFF) << 16);
-      }
+    // The screen as the canvas' RGBA bytes.
+    draw(rgba) {
+      picture.data.set(HEAPU8.subarray(rgba, rgba + WIDTH * HEIGHT * 4));
       context.putImageData(picture, 0, 0);
       ++luma.frames;
     },
