@@ -40,12 +40,15 @@
     showCanvas(on) {
       if (!on) context.clearRect(0, 0, WIDTH, HEIGHT);
     },
+    // The sound device runs only while the speaker sounds.
     tone(hz) {
       luma.hz = hz;
       if (!luma.audio) return;
       const at = luma.audio.currentTime;
       if (hz) luma.oscillator.frequency.setValueAtTime(hz, at);
       luma.gain.gain.setValueAtTime(hz ? 0.08 : 0, at);
+      if (hz) luma.audio.resume();
+      else luma.audio.suspend();
     },
     captureMouse(on) {
       luma.wantCapture = on;
