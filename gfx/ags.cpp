@@ -221,24 +221,22 @@ __attribute__((target("avx512f"))) void CopyRowsAvx512(Byte* dst, size_t dst_str
     CopyRowsInChunks<64>(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
+// Line r of the four neighbouring tiles numbers[0..3] in one 64-byte vector.
+__attribute__((target("avx512f"))) inline __m512i FourTileLine(const Byte* set, const Byte* numbers, size_t r) {
+    __m512i v = _mm512_castsi128_si512(TileLine(SetTile(set, numbers[0]), r));
+    v = _mm512_inserti32x4(v, TileLine(SetTile(set, numbers[1]), r), 1);
+    v = _mm512_inserti32x4(v, TileLine(SetTile(set, numbers[2]), r), 2);
+    return _mm512_inserti32x4(v, TileLine(SetTile(set, numbers[3]), r), 3);
+}
+
 // Four neighbouring tiles at a time, a line of all four with one 64-byte store.
 __attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set, const Byte* numbers,
                                                    size_t count) {
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const Byte* t0 = SetTile(set, numbers[i]);
-        const Byte* t1 = SetTile(set, numbers[i + 1]);
-        const Byte* t2 = SetTile(set, numbers[i + 2]);
-        const Byte* t3 = SetTile(set, numbers[i + 3]);
         Byte* d = dst + kTileSide * i;
 #pragma GCC unroll 16
-        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
-            __m512i v = _mm512_castsi128_si512(TileLine(t0, r));
-            v = _mm512_inserti32x4(v, TileLine(t1, r), 1);
-            v = _mm512_inserti32x4(v, TileLine(t2, r), 2);
-            v = _mm512_inserti32x4(v, TileLine(t3, r), 3);
-            _mm512_storeu_si512(d, v);
-        }
+        for (size_t r = 0; r < kTileSide; ++r, d += kWidth) _mm512_storeu_si512(d, FourTileLine(set, numbers + i, r));
     }
     if (i < count) TileRunAvx2(dst + kTileSide * i, set, numbers + i, count - i);
 }
@@ -249,17 +247,10 @@ __attribute__((target("avx512f,avx512bw"))) void SpriteRunAvx512(Byte* dst, cons
                                                                  size_t count) {
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const Byte* t0 = SetTile(set, numbers[i]);
-        const Byte* t1 = SetTile(set, numbers[i + 1]);
-        const Byte* t2 = SetTile(set, numbers[i + 2]);
-        const Byte* t3 = SetTile(set, numbers[i + 3]);
         Byte* d = dst + kTileSide * i;
 #pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
-            __m512i v = _mm512_castsi128_si512(TileLine(t0, r));
-            v = _mm512_inserti32x4(v, TileLine(t1, r), 1);
-            v = _mm512_inserti32x4(v, TileLine(t2, r), 2);
-            v = _mm512_inserti32x4(v, TileLine(t3, r), 3);
+            const __m512i v = FourTileLine(set, numbers + i, r);
             _mm512_mask_storeu_epi8(d, _mm512_test_epi8_mask(v, v), v);
         }
     }
