@@ -1,6 +1,6 @@
 #include "platform/present.h"
 
-#include "platform/platform.h"
+#include <algorithm>
 
 namespace platform {
 
@@ -23,6 +23,32 @@ void screen_to_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int 
             out[x + 3] = d;
         }
     }
+}
+
+bool FramePacing::due(uint64_t now, bool force) {
+    if (now >= last_frame_ + kFrameInterval) return true;
+    held_ = held_ || force;
+    return false;
+}
+
+uint64_t FramePacing::until_held(uint64_t wait, uint64_t now) const {
+    if (!held_) return wait;
+    const uint64_t at = last_frame_ + kFrameInterval;
+    return std::min(wait, at > now ? at - now : 0);
+}
+
+bool FramePacing::held_due(uint64_t now) const { return held_ && now >= last_frame_ + kFrameInterval; }
+
+bool FramePacing::take(const Byte* screen, const Byte* palette6, uint64_t now) {
+    held_ = false;
+    if (!repaint_ && std::equal(screen, screen + kScreenBytes, shown_screen_) &&
+        std::equal(palette6, palette6 + 768, shown_palette_))
+        return false;
+    repaint_ = false;
+    std::copy(screen, screen + kScreenBytes, shown_screen_);
+    std::copy(palette6, palette6 + 768, shown_palette_);
+    last_frame_ = now;
+    return true;
 }
 
 }  // namespace platform

@@ -17,7 +17,6 @@
 namespace platform::detail {
 namespace {
 
-constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
 constexpr int kAspectWidth = 320, kAspectHeight = 240;
 constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
@@ -64,16 +63,12 @@ public:
     }
 
     void present(bool force) override {
-        if (SDL_GetTicks64() >= last_frame_ + kFrameInterval) {
-            draw();
-        } else if (force) {
-            frame_pending_ = true;
-        }
+        if (pacing_.due(SDL_GetTicks64(), force)) draw();
     }
 
     bool wait_for_input() override {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(until_pending_frame(500)))) handle(event);
+        if (SDL_WaitEventTimeout(&event, int(pacing_.until_held(500, SDL_GetTicks64())))) handle(event);
         show_pending_frame();
         take_events();
         return true;
@@ -82,7 +77,7 @@ public:
     // Sleeps (never spins) until the deadline, showing a held-back frame on the way.
     void wait_until(uint64_t deadline, bool take_input) override {
         for (uint64_t now = ticks(); now < deadline; now = ticks()) {
-            SDL_Delay(Uint32(until_pending_frame(deadline - now)));
+            SDL_Delay(Uint32(pacing_.until_held(deadline - now, SDL_GetTicks64())));
             show_pending_frame();
         }
         if (take_input) take_events();
@@ -103,15 +98,8 @@ public:
     }
 
 private:
-    uint64_t until_pending_frame(uint64_t wait) const {
-        if (!frame_pending_) return wait;
-        const uint64_t due = last_frame_ + kFrameInterval;
-        const uint64_t now = SDL_GetTicks64();
-        return std::min(wait, due > now ? due - now : 0);
-    }
-
     void show_pending_frame() {
-        if (frame_pending_ && SDL_GetTicks64() >= last_frame_ + kFrameInterval) draw();
+        if (pacing_.held_due(SDL_GetTicks64())) draw();
     }
 
     void open_window() {
@@ -133,7 +121,7 @@ private:
             return;
         }
         focused_ = true;
-        repaint_ = true;
+        pacing_.repaint();
         draw();
     }
 
@@ -186,19 +174,8 @@ private:
         return {0, (height - h) / 2, width, h};
     }
 
-    // True when the window already shows the screen with the palette as they are.
-    bool showing_current() const {
-        return !repaint_ && std::equal(screen(), screen() + kScreenBytes, shown_screen_) &&
-               std::equal(palette(), palette() + 768, shown_palette_);
-    }
-
     void draw() {
-        frame_pending_ = false;
-        if (!texture_ || showing_current()) return;
-        repaint_ = false;
-        std::copy(screen(), screen() + kScreenBytes, shown_screen_);
-        std::copy(palette(), palette() + 768, shown_palette_);
-        last_frame_ = SDL_GetTicks64();
+        if (!pacing_.take(screen(), palette(), SDL_GetTicks64()) || !texture_) return;
         build_argb_lut(palette(), lut_);
         void* pixels = nullptr;
         int pitch = 0;
@@ -275,7 +252,7 @@ private:
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                repaint_ = true;
+                pacing_.repaint();
                 present(true);
                 break;
             default: break;
@@ -302,7 +279,7 @@ private:
     void toggle_fullscreen() {
         fullscreen_ = !fullscreen_;
         if (window_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        repaint_ = true;
+        pacing_.repaint();
         present(true);
     }
 
@@ -376,12 +353,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     uint32_t lut_[256] = {};
     uint64_t start_ = SDL_GetTicks64();
-    uint64_t last_frame_ = 0;
-    bool frame_pending_ = false;
-    // What the window shows; a present of the same picture is skipped.
-    Byte shown_screen_[kScreenBytes] = {};
-    Byte shown_palette_[768] = {};
-    bool repaint_ = true;
+    FramePacing pacing_;
     bool focused_ = false;
     bool captured_ = false;
     int buttons_ = 0;

@@ -37,7 +37,6 @@ EM_JS(int, web_events_waiting, (), { return Module.luma.events.length; });
 namespace platform::detail {
 namespace {
 
-constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
 constexpr uint64_t kInputSlice = 10;     // ms between looks at the page's events while waiting
 constexpr uint64_t kInputWait = 500;
 
@@ -63,16 +62,12 @@ public:
 
     void mode_changed(Byte mode) override {
         web_show_canvas(mode == kModeGraphics);
-        repaint_ = true;
+        pacing_.repaint();
         if (mode == kModeGraphics) draw();
     }
 
     void present(bool force) override {
-        if (now() >= last_frame_ + kFrameInterval) {
-            draw();
-        } else if (force) {
-            frame_pending_ = true;
-        }
+        if (pacing_.due(now(), force)) draw();
     }
 
     bool wait_for_input() override {
@@ -85,7 +80,7 @@ public:
 
     void wait_until(uint64_t deadline, bool take_input) override {
         for (uint64_t t = ticks(); t < deadline; t = ticks()) {
-            sleep(until_pending_frame(deadline - t));
+            sleep(pacing_.until_held(deadline - t, now()));
             show_pending_frame();
         }
         if (take_input) take_events();
@@ -107,29 +102,12 @@ private:
     // Gives the page its turn; a wait of 0 still lets its events in.
     static void sleep(uint64_t ms) { emscripten_sleep(unsigned(ms)); }
 
-    uint64_t until_pending_frame(uint64_t wait) const {
-        if (!frame_pending_) return wait;
-        const uint64_t due = last_frame_ + kFrameInterval;
-        const uint64_t t = now();
-        return std::min(wait, due > t ? due - t : 0);
-    }
-
     void show_pending_frame() {
-        if (frame_pending_ && now() >= last_frame_ + kFrameInterval) draw();
-    }
-
-    bool showing_current() const {
-        return !repaint_ && std::equal(screen(), screen() + kScreenBytes, shown_screen_) &&
-               std::equal(palette(), palette() + 768, shown_palette_);
+        if (pacing_.held_due(now())) draw();
     }
 
     void draw() {
-        frame_pending_ = false;
-        if (showing_current()) return;
-        repaint_ = false;
-        std::copy(screen(), screen() + kScreenBytes, shown_screen_);
-        std::copy(palette(), palette() + 768, shown_palette_);
-        last_frame_ = now();
+        if (!pacing_.take(screen(), palette(), now())) return;
         build_argb_lut(palette(), lut_);
         for (uint32_t& colour : lut_) colour = canvas_order(colour);
         screen_to_argb(screen(), lut_, rgba_, kScreenWidth);
@@ -198,11 +176,7 @@ private:
     uint32_t lut_[256] = {};
     uint32_t rgba_[kScreenBytes] = {};
     uint64_t start_ = now();
-    uint64_t last_frame_ = 0;
-    bool frame_pending_ = false;
-    Byte shown_screen_[kScreenBytes] = {};
-    Byte shown_palette_[768] = {};
-    bool repaint_ = true;
+    FramePacing pacing_;
     bool captured_ = false;
 };
 
