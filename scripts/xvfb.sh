@@ -49,7 +49,8 @@ start_tak() {
 
 cleanup() {
   [ -n "${MOVER:-}" ] && kill "$MOVER" 2>/dev/null || true
-  [ -n "${GAME:-}" ] && kill "$GAME" 2>/dev/null || true
+  # A window program that cannot reach its display any more may not end on TERM.
+  [ -n "${GAME:-}" ] && { kill "$GAME" 2>/dev/null; sleep 0.2; kill -9 "$GAME" 2>/dev/null; } || true
   kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null || true
   rm -rf "$WORK"
 }
