@@ -13,6 +13,7 @@ WEB=$(cd "$2" && pwd)
 WORK=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 fail() { echo "web_test: $*" >&2; exit 1; }
+. "$SOURCE/scripts/references.sh"
 step() { echo "web_test: $*"; }
 
 # Runs PROGRAM natively and in Node, each in a fresh copy of the data set, with
@@ -35,16 +36,8 @@ same_run() {
   step "$name: the $written files written natively and in Node are the same"
 }
 
-cat >"$WORK/intro.script" <<'SCRIPT'
-wait 3000
-shot trotter.png
-key Return
-wait 3000
-shot fall.png
-key Return
-SCRIPT
 same_run demo tak_jr "$SOURCE/docs/game.script"
-same_run intro auftakt "$WORK/intro.script"
+same_run intro auftakt "$SOURCE/tests/scripts/intro.script"
 sed 's/bau\.lvl/bau2.lvl/' "$SOURCE/docs/bau.script" >"$WORK/bau.script"
 same_run editor tak_jr "$WORK/bau.script"
 
@@ -52,38 +45,14 @@ same_run editor tak_jr "$WORK/bau.script"
 REF="$WORK/reference"
 mkdir -p "$REF" "$WORK/out"
 cp -r "$NATIVE/data/." "$REF/"
-sed -e '/^# Signs/,/^# "ENDE"/d' -e 's/bau\.lvl/stand.lvl/' "$SOURCE/docs/bau.script" >"$REF/stand.script"
-cat >"$REF/game.script" <<'SCRIPT'
-wait 500
-shot menu.png
-key Down
-key Down
-key Down
-key Down
-key Return
-wait 300
-type stand.lvl
-key Return
-wait 1000
-press Left
-wait 2000
-release Left
-press Left Ctrl
-wait 300
-release Left Ctrl
-wait 2000
-shot game.png
-key Escape
-SCRIPT
-(cd "$REF" && "$NATIVE/tak_jr" --headless --script stand.script >/dev/null && \
-  "$NATIVE/tak_jr" --headless --script game.script >/dev/null) || fail "the native references ended with $?"
+(cd "$REF" && make_references "$NATIVE" "$SOURCE")
 cp "$SOURCE/tests/web/page_test.mjs" "$WEB/node/"
 node "$WEB/node/page_test.mjs" "$WEB" "$REF" "$WORK/out"
 # The downloaded level in the native game.
 mkdir -p "$WORK/native_play"
 cp -r "$NATIVE/data/." "$WORK/native_play/"
 cp "$WORK/out/stand.lvl" "$WORK/native_play/"
-(cd "$WORK/native_play" && "$NATIVE/tak_jr" --headless --script "$REF/game.script" >/dev/null) ||
+(cd "$WORK/native_play" && "$NATIVE/tak_jr" --headless --script "$SOURCE/tests/scripts/stand_game.script" >/dev/null) ||
   fail "the native game on the downloaded level ended with $?"
 cmp -s "$WORK/native_play/game.png" "$REF/game.png" || fail "the downloaded level plays differently natively"
 step "the level downloaded from the page plays natively"

@@ -9,14 +9,15 @@
 # (--record), and replayed headless (--replay): the screenshots F12 took in
 # the window must come out of the replay byte for byte. A recording stopped
 # with Ctrl+C ends with 130 and is complete.
-# The level, built headless in the editor, holds nothing that moves by itself,
-# so the moments are the same however fast the machine is; keys are held
-# across several frames, and a screenshot that comes too early is taken again.
+# The level (scripts/references.sh) holds nothing that moves by itself, so the
+# moments are the same however fast the machine is; keys are held across
+# several frames, and a screenshot that comes too early is taken again.
 # Usage: scripts/window_test.sh [BUILD_DIR]
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 . "$SOURCE/scripts/xvfb.sh"
+. "$SOURCE/scripts/references.sh"
 
 fail() { echo "window_test: $*" >&2; exit 1; }
 step() { echo "window_test: $*"; }
@@ -24,52 +25,7 @@ step() { echo "window_test: $*"; }
 start_xvfb window_test import convert compare
 cd "$WORK"
 
-# The level: the editor's example without its signs, platform and creatures.
-sed -e '/^# Signs/,/^# "ENDE"/d' -e 's/bau\.lvl/stand.lvl/' "$SOURCE/docs/bau.script" >stand.script
-"$BUILD/tak_jr" --headless --script stand.script >/dev/null || fail "the editor script ended with $?"
-[ -f stand.lvl ] || fail "the editor did not save stand.lvl"
-
-# The same input for the headless run, with its screenshots at the moments
-# the window run takes them.
-cat >game.script <<'SCRIPT'
-wait 500
-shot menu.png
-key Down
-key Down
-key Down
-key Down
-key Return
-wait 300
-type stand.lvl
-key Return
-wait 1000
-press Left
-wait 2000
-release Left
-press Left Ctrl
-wait 300
-release Left Ctrl
-wait 2000
-shot game.png
-press Escape
-wait 100
-release Escape
-wait 500
-shot back.png
-key Up
-key Return
-SCRIPT
-cat >intro.script <<'SCRIPT'
-wait 3000
-shot trotter.png
-key Return
-wait 3000
-shot fall.png
-key Return
-SCRIPT
-"$BUILD/tak_jr" --headless --script game.script >/dev/null || fail "headless tak_jr ended with $?"
-"$BUILD/auftakt" --headless --script intro.script >/dev/null || fail "headless auftakt ended with $?"
-for picture in menu game back trotter fall; do [ -f $picture.png ] || fail "no headless $picture.png"; done
+make_references "$BUILD" "$SOURCE"
 
 shots=0
 # F12: the window's next screenshot, $shot.

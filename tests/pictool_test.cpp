@@ -162,8 +162,8 @@ TEST_F(PictoolTest, TrueColourIsMappedToTheNearestEntry) {
 
 // An 8-bit palette PNG of width x height pixels of index 0.
 std::vector<Byte> blank_png(int width, int height) {
-    test::PngSpec spec{width, height, test::Palette, 8, false, {0, 0, 0}, {}};
-    return test::png_file(spec, std::vector<uint16_t>(size_t(width) * size_t(height), 0));
+    test::PngLayout layout{width, height, test::Palette, 8, false, {0, 0, 0}, {}};
+    return test::png_file(layout, std::vector<uint16_t>(size_t(width) * size_t(height), 0));
 }
 
 TEST_F(PictoolTest, SizesTheFormatCannotHoldAreRefused) {
@@ -209,7 +209,7 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         return p;
     }();
     std::vector<Byte> good = blank_png(4, 4);
-    using test::PngSpec;
+    using test::PngLayout;
     struct Case {
         std::string name;
         std::vector<Byte> file;
@@ -219,21 +219,21 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
     };
     const Case cases[] = {
         {"rgb16.png",
-         test::png_file(PngSpec{2, 1, test::Rgb, 16, false, {}, {}},
+         test::png_file(PngLayout{2, 1, test::Rgb, 16, false, {}, {}},
                         {uint16_t(g(10) * 257), uint16_t(g(10) * 257), uint16_t(g(10) * 257), uint16_t(g(20) * 257),
                          uint16_t(g(20) * 257), uint16_t(g(20) * 257)}),
          {40, 80}, ""},
-        {"grau_alpha.png", test::png_file(PngSpec{2, 1, test::GreyAlpha, 8, false, {}, {}}, {g(10), 255, g(20), 0}),
+        {"grau_alpha.png", test::png_file(PngLayout{2, 1, test::GreyAlpha, 8, false, {}, {}}, {g(10), 255, g(20), 0}),
          {40, 0}, ""},
-        {"grau1.png", test::png_file(PngSpec{2, 1, test::Grey, 1, false, {}, {}}, {0, 1}), {1, 252}, ""},
+        {"grau1.png", test::png_file(PngLayout{2, 1, test::Grey, 1, false, {}, {}}, {0, 1}), {1, 252}, ""},
         {"rgb_trns.png",
-         test::png_file(PngSpec{2, 1, test::Rgb, 8, false, {}, {0, Byte(g(7)), 0, Byte(g(7)), 0, Byte(g(7))}},
+         test::png_file(PngLayout{2, 1, test::Rgb, 8, false, {}, {0, Byte(g(7)), 0, Byte(g(7)), 0, Byte(g(7))}},
                         {g(5), g(5), g(5), g(7), g(7), g(7)}),
          {20, 0}, ""},
         {"zeilensprung.png",
-         test::png_file(PngSpec{3, 3, test::Palette, 4, true, palette9, {}}, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
+         test::png_file(PngLayout{3, 3, test::Palette, 4, true, palette9, {}}, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
          {0, 1, 2, 3, 4, 5, 6, 7, 8}, "", ""},
-        {"index_trns.png", test::png_file(PngSpec{2, 1, test::Palette, 8, false, palette9, {0}}, {3, 0}), {3, 0}, "",
+        {"index_trns.png", test::png_file(PngLayout{2, 1, test::Palette, 8, false, palette9, {0}}, {3, 0}), {3, 0}, "",
          ""},
         {"kurz.png", std::vector<Byte>(good.begin(), good.end() - 20), {}, "endet mitten in den Daten"},
         {"crc.png", [&] { std::vector<Byte> b = good; b[b.size() - 13] ^= 1; return b; }(), {},
@@ -267,7 +267,7 @@ TEST_F(PictoolTest, AnIndexedPngKeepsItsIndicesOrTakesTheGivenPalette) {
     std::vector<Byte> reversed = test_palette(true);
     for (Byte& v : reversed) v = six_to_eight(v);
     test::write_file("eigen.png",
-                     test::png_file(test::PngSpec{4, 1, test::Palette, 8, false, reversed, {0}}, {0, 1, 2, 200}));
+                     test::png_file(test::PngLayout{4, 1, test::Palette, 8, false, reversed, {0}}, {0, 1, 2, 200}));
     const std::string hint = "pictool: Hinweis: eigen.png hat eine eigene Palette, das Spiel zeigt es mit der von "
                              "lib.pic; mit --palette " + dir_.path() + "/lib.pic bekommt jeder Bildpunkt die "
                              "naechste Farbe dieser Palette.\n";

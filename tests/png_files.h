@@ -13,7 +13,7 @@ namespace test {
 
 enum PngColour { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
 
-struct PngSpec {
+struct PngLayout {
     int width = 1, height = 1;
     PngColour colour = Rgba;
     int depth = 8;
@@ -38,7 +38,7 @@ inline void png_chunk(std::vector<Byte>& file, const char* type, const std::vect
 
 // One filtered row (filter 0) of the pixels at x = x0, x0 + dx, ... of row y;
 // samples holds the channel values of every pixel, row by row.
-inline std::vector<Byte> png_row(const PngSpec& s, const std::vector<uint16_t>& samples, int y, int x0, int dx) {
+inline std::vector<Byte> png_row(const PngLayout& s, const std::vector<uint16_t>& samples, int y, int x0, int dx) {
     std::vector<Byte> row{0};
     const int channels = png_channels(s.colour);
     int bits = 0, acc = 0;
@@ -59,8 +59,8 @@ inline std::vector<Byte> png_row(const PngSpec& s, const std::vector<uint16_t>& 
     return row;
 }
 
-// The PNG of the samples as the spec says.
-inline std::vector<Byte> png_file(const PngSpec& s, const std::vector<uint16_t>& samples) {
+// The PNG file of the samples in that layout.
+inline std::vector<Byte> png_file(const PngLayout& s, const std::vector<uint16_t>& samples) {
     struct Pass {
         int x0, y0, dx, dy;
     };
@@ -98,10 +98,10 @@ inline std::vector<Byte> png_file(const PngSpec& s, const std::vector<uint16_t>&
 inline std::vector<Byte> rgba_png(int width, int height, const std::vector<std::array<Byte, 4>>& pixels) {
     std::vector<uint16_t> samples;
     for (const auto& p : pixels) samples.insert(samples.end(), p.begin(), p.end());
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    return png_file(spec, samples);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    return png_file(layout, samples);
 }
 
 }  // namespace test
