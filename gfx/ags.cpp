@@ -178,19 +178,21 @@ __attribute__((target("avx2"))) inline __m128i TileLine(const Byte* tile, size_t
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile + kTileSide * r));
 }
 
+// Line r of the two neighbouring tiles numbers[0..1] in one 32-byte vector.
+__attribute__((target("avx2"))) inline __m256i TwoTileLine(const Byte* set, const Byte* numbers, size_t r) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(SetTile(set, numbers[0]), r)),
+                                   TileLine(SetTile(set, numbers[1]), r), 1);
+}
+
 // Two neighbouring tiles at a time, a line of both with one 32-byte store.
 __attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, const Byte* numbers,
                                                  size_t count) {
     size_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        const Byte* left = SetTile(set, numbers[i]);
-        const Byte* right = SetTile(set, numbers[i + 1]);
         Byte* d = dst + kTileSide * i;
 #pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
-                                _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(left, r)),
-                                                        TileLine(right, r), 1));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), TwoTileLine(set, numbers + i, r));
     }
     if (i < count) TileRunPlain(dst + kTileSide * i, set, numbers + i, 1);
 }
@@ -201,13 +203,10 @@ __attribute__((target("avx2"))) void SpriteRunAvx2(Byte* dst, const Byte* set, c
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        const Byte* left = SetTile(set, numbers[i]);
-        const Byte* right = SetTile(set, numbers[i + 1]);
         Byte* d = dst + kTileSide * i;
 #pragma GCC unroll 16
         for (size_t r = 0; r < kTileSide; ++r, d += kWidth) {
-            const __m256i line =
-                _mm256_inserti128_si256(_mm256_castsi128_si256(TileLine(left, r)), TileLine(right, r), 1);
+            const __m256i line = TwoTileLine(set, numbers + i, r);
             const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
                                 _mm256_blendv_epi8(line, old, _mm256_cmpeq_epi8(line, zero)));
