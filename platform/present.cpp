@@ -25,9 +25,9 @@ void screen_to_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int 
     }
 }
 
-bool FramePacing::due(uint64_t now, bool force) {
+bool FramePacing::due(uint64_t now, bool force, const Byte* screen, const Byte* palette6) {
     if (now >= last_frame_ + kFrameInterval) return true;
-    held_ = held_ || force;
+    held_ = held_ || (force && !shown(screen, palette6));
     return false;
 }
 
@@ -39,11 +39,14 @@ uint64_t FramePacing::until_held(uint64_t wait, uint64_t now) const {
 
 bool FramePacing::held_due(uint64_t now) const { return held_ && now >= last_frame_ + kFrameInterval; }
 
+bool FramePacing::shown(const Byte* screen, const Byte* palette6) const {
+    return !repaint_ && std::equal(screen, screen + kScreenBytes, shown_screen_) &&
+           std::equal(palette6, palette6 + 768, shown_palette_);
+}
+
 bool FramePacing::take(const Byte* screen, const Byte* palette6, uint64_t now) {
     held_ = false;
-    if (!repaint_ && std::equal(screen, screen + kScreenBytes, shown_screen_) &&
-        std::equal(palette6, palette6 + 768, shown_palette_))
-        return false;
+    if (shown(screen, palette6)) return false;
     repaint_ = false;
     std::copy(screen, screen + kScreenBytes, shown_screen_);
     std::copy(palette6, palette6 + 768, shown_palette_);

@@ -17,8 +17,9 @@ class FramePacing {
 public:
     static constexpr uint64_t kFrameInterval = 14;  // ms: about 70 frames a second
 
-    // A present at now (ms): true when a frame is due; a forced one is held back.
-    bool due(uint64_t now, bool force);
+    // A present of screen and palette at now (ms): true when a frame is due; a
+    // forced one is held back, unless its picture is the one shown.
+    bool due(uint64_t now, bool force, const Byte* screen, const Byte* palette6);
     // wait (ms), shortened to the held-back frame's moment.
     uint64_t until_held(uint64_t wait, uint64_t now) const;
     // True when the held-back frame is due at now.
@@ -29,6 +30,8 @@ public:
     void repaint() { repaint_ = true; }
 
 private:
+    bool shown(const Byte* screen, const Byte* palette6) const;
+
     uint64_t last_frame_ = 0;
     bool held_ = false;
     bool repaint_ = true;

@@ -63,7 +63,7 @@ public:
     }
 
     void present(bool force) override {
-        if (pacing_.due(SDL_GetTicks64(), force)) draw();
+        if (pacing_.due(SDL_GetTicks64(), force, screen(), palette())) draw();
     }
 
     bool wait_for_input() override {

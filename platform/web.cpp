@@ -3,7 +3,6 @@
 // gets its turn while they sleep (emscripten_sleep under Asyncify).
 #include <emscripten.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/backend.h"
@@ -32,13 +31,13 @@ EM_JS(int, web_take_event, (int* fields, char* code, int code_size), {
     return e.kind;
 });
 EM_JS(int, web_events_waiting, (), { return Module.luma.events.length; });
+EM_ASYNC_JS(void, web_wait_for_event, (unsigned ms), { await Module.luma.nextEvent(ms); });
 // clang-format on
 
 namespace platform::detail {
 namespace {
 
-constexpr uint64_t kInputSlice = 10;     // ms between looks at the page's events while waiting
-constexpr uint64_t kInputWait = 500;
+constexpr uint64_t kInputWait = 500;  // ms at most that waiting for input blocks
 
 // Event kinds and flags as web/files.js queues them.
 enum EventKind { kNone, kKeyDown, kKeyUp, kText, kMotion, kButtons, kFocusLost };
@@ -67,12 +66,15 @@ public:
     }
 
     void present(bool force) override {
-        if (pacing_.due(now(), force)) draw();
+        if (pacing_.due(now(), force, screen(), palette())) draw();
     }
 
     bool wait_for_input() override {
         const uint64_t end = ticks() + kInputWait;
-        while (web_events_waiting() == 0 && ticks() < end) sleep(std::min(kInputSlice, end - ticks()));
+        for (uint64_t t = ticks(); web_events_waiting() == 0 && t < end; t = ticks()) {
+            web_wait_for_event(unsigned(pacing_.until_held(end - t, now())));
+            show_pending_frame();
+        }
         show_pending_frame();
         take_events();
         return true;

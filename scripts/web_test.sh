@@ -46,7 +46,7 @@ REF="$WORK/reference"
 mkdir -p "$REF" "$WORK/out"
 cp -r "$NATIVE/data/." "$REF/"
 (cd "$REF" && make_references "$NATIVE" "$SOURCE")
-cp "$SOURCE/tests/web/page_test.mjs" "$WEB/node/"
+cp "$SOURCE"/tests/web/*.mjs "$WEB/node/"
 node "$WEB/node/page_test.mjs" "$WEB" "$REF" "$WORK/out"
 # The downloaded level in the native game.
 mkdir -p "$WORK/native_play"

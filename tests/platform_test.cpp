@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/present.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -372,6 +373,38 @@ TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {
     EXPECT_EQ(buttons, 2);
     platform::delay(20);
     platform::set_video_mode(platform::kModeText);
+}
+
+// Frames come at most every kFrameInterval ms; a forced present in between is
+// held back and shown when the interval is up, but only if its picture is new.
+TEST(FramePacing, HoldsBackOnlyForcedNewPictures) {
+    constexpr uint64_t kInterval = platform::FramePacing::kFrameInterval;
+    std::vector<Byte> screen(platform::kScreenBytes, 1), palette(768, 2);
+    platform::FramePacing pacing;
+    ASSERT_TRUE(pacing.due(100, false, screen.data(), palette.data()));
+    ASSERT_TRUE(pacing.take(screen.data(), palette.data(), 100));
+    EXPECT_FALSE(pacing.take(screen.data(), palette.data(), 100 + kInterval)) << "the same picture twice";
+
+    struct Case {
+        const char* what;
+        bool force, new_picture, held;
+    } const cases[] = {
+        {"unforced new picture", false, true, false},
+        {"forced picture already shown", true, false, false},
+        {"forced new picture", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FramePacing p;
+        p.due(100, false, screen.data(), palette.data());
+        p.take(screen.data(), palette.data(), 100);
+        std::vector<Byte> next = screen;
+        if (c.new_picture) next[321] = 9;
+        EXPECT_FALSE(p.due(105, c.force, next.data(), palette.data()));
+        EXPECT_EQ(p.held_due(100 + kInterval), c.held);
+        EXPECT_EQ(p.until_held(50, 105), c.held ? 100 + kInterval - 105 : 50);
+        EXPECT_TRUE(p.due(100 + kInterval, false, next.data(), palette.data()));
+    }
 }
 
 TEST(CodePage437, ConvertsBothWays) {

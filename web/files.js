@@ -12,8 +12,8 @@
 
   const element = (id) => document.getElementById(id);
   const canvas = element('screen');
-  const context = canvas.getContext('2d');
-  const picture = context.createImageData(WIDTH, HEIGHT);
+  // Opaque and desynchronized: the frames go to the screen without the page's compositing.
+  const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
 
   const luma = Module.luma = {
     events: [],
@@ -31,11 +31,23 @@
       luma.screenAt = screen;
       luma.paletteAt = palette;
     },
-    // The screen as the canvas' RGBA bytes.
+    // The screen as the canvas' RGBA bytes, taken straight from the program's memory.
     draw(rgba) {
-      picture.data.set(HEAPU8.subarray(rgba, rgba + WIDTH * HEIGHT * 4));
-      context.putImageData(picture, 0, 0);
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
+      context.putImageData(new ImageData(bytes, WIDTH, HEIGHT), 0, 0);
       ++luma.frames;
+    },
+    // Resolves at the next event, or after ms.
+    nextEvent(ms) {
+      return new Promise((resolve) => {
+        const timer = setTimeout(wake, ms);
+        function wake() {
+          clearTimeout(timer);
+          luma.wake = null;
+          resolve();
+        }
+        luma.wake = wake;
+      });
     },
     showCanvas(on) {
       if (!on) context.clearRect(0, 0, WIDTH, HEIGHT);
@@ -61,6 +73,11 @@
     },
   };
   window.luma = luma;
+
+  function queue(event) {
+    luma.events.push(event);
+    if (luma.wake) luma.wake();
+  }
 
   function say(text) {
     element('message').textContent = text;
@@ -98,16 +115,16 @@
     }
     const flags = (e.shiftKey ? SHIFT : 0) | (e.getModifierState('NumLock') ? NUM_LOCK : 0) |
                   (e.ctrlKey ? CTRL : 0) | (e.repeat ? REPEAT : 0);
-    luma.events.push({kind: KEY_DOWN, text: e.code, flags});
+    queue({kind: KEY_DOWN, text: e.code, flags});
     const printable = [...e.key].length === 1 && !(e.ctrlKey && !e.altKey) && !e.metaKey;
-    if (printable) luma.events.push({kind: TEXT, text: e.key});
+    if (printable) queue({kind: TEXT, text: e.key});
   });
   addEventListener('keyup', (e) => {
     if (typing(e) || e.code === 'F11') return;
     e.preventDefault();
-    luma.events.push({kind: KEY_UP, text: e.code});
+    queue({kind: KEY_UP, text: e.code});
   });
-  addEventListener('blur', () => luma.events.push({kind: FOCUS_LOST}));
+  addEventListener('blur', () => queue({kind: FOCUS_LOST}));
 
   const motion = {x: 0, y: 0};
   canvas.addEventListener('mousemove', (e) => {
@@ -118,12 +135,12 @@
     const dx = Math.trunc(motion.x), dy = Math.trunc(motion.y);
     motion.x -= dx;
     motion.y -= dy;
-    if (dx || dy) luma.events.push({kind: MOTION, a: dx, b: dy});
+    if (dx || dy) queue({kind: MOTION, a: dx, b: dy});
   });
   const buttons = (e) => {
     startAudio();
     if (e.type === 'mousedown' && luma.wantCapture && document.pointerLockElement !== canvas) lockPointer();
-    luma.events.push({kind: BUTTONS, a: e.buttons & 7});
+    queue({kind: BUTTONS, a: e.buttons & 7});
   };
   canvas.addEventListener('mousedown', buttons);
   canvas.addEventListener('mouseup', buttons);

@@ -6,54 +6,12 @@
 // downloaded.
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, stand.lvl and stand.script.
-import {spawn} from 'node:child_process';
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
 import {join} from 'node:path';
-import puppeteer from 'puppeteer-core';
+import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const step = (text) => console.log('page_test: ' + text);
-const fail = (text) => {
-  throw new Error(text);
-};
-
-// Script key names to KeyboardEvent.code.
-const CODES = {
-  Down: 'ArrowDown', Up: 'ArrowUp', Left: 'ArrowLeft', Right: 'ArrowRight', Return: 'Enter',
-  Escape: 'Escape', Space: 'Space', Tab: 'Tab', Backspace: 'Backspace', Delete: 'Delete',
-  Insert: 'Insert', Home: 'Home', End: 'End', PageUp: 'PageUp', PageDown: 'PageDown',
-  'Left Ctrl': 'ControlLeft', 'Left Shift': 'ShiftLeft', 'Left Alt': 'AltLeft',
-};
-const code = (name) => CODES[name] || (/^[A-Z]$/.test(name) ? 'Key' + name : /^F\d+$/.test(name) ? name : fail('no key ' + name));
-
-function serve(dir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'], {cwd: dir});
-    server.stdout.on('data', (data) => {
-      const port = /port (\d+)/.exec(String(data));
-      if (port) resolve({server, url: `http://127.0.0.1:${port[1]}/`});
-    });
-    server.on('error', reject);
-  });
-}
-
-async function waitFor(page, test, what, ms = 20000, ...args) {
-  try {
-    await page.waitForFunction(test, {timeout: ms, polling: 50}, ...args);
-  } catch {
-    fail('timed out waiting for ' + what);
-  }
-}
-
-async function open(browser, url) {
-  const page = await browser.newPage();
-  page.on('pageerror', (error) => fail('page error: ' + error.message));
-  const started = Date.now();
-  await page.goto(url);
-  await waitFor(page, () => window.luma && window.luma.frames > 0, 'the first frame');
-  return {page, startMs: Date.now() - started};
-}
 
 // F12 until the page's newest screenshot equals the native one (at most 30 tries).
 async function f12Shows(page, name) {
@@ -95,22 +53,8 @@ async function canvasShowsScreen(page) {
   if (differing) fail(`the canvas differs from the screen in ${differing} pixels`);
 }
 
-async function hold(page, key, ms) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-}
 
-async function keys(page, names) {
-  for (const name of names) {
-    await page.keyboard.press(code(name));
-    await sleep(60);
-  }
-}
 
-async function typeText(page, text) {
-  await page.keyboard.type(text, {delay: 60});
-}
 
 // The input script's key and type lines as real key events, its waits as pauses.
 async function playScript(page, file) {
@@ -133,9 +77,6 @@ function withoutDate(bytes) {
   return [text.replace(date, ''), found[0].slice(1).replace(/\0+$/, '')];
 }
 
-async function frames(page) {
-  return page.evaluate(() => luma.frames);
-}
 
 // A file from the computer: a name the file box takes is loaded, another refused.
 async function upload(page) {
@@ -149,6 +90,90 @@ async function upload(page) {
   await waitFor(page, () => luma.files().includes('hoch.lvl'), 'the upload');
   if (await page.evaluate(() => luma.files().some((n) => n.includes('LVL')))) fail('a refused name was loaded');
   step('a file with a fitting name loaded, one without refused');
+}
+
+// The page's own controls on a fresh start menu: keys the game uses never
+// scroll the page, Ctrl+Alt with a letter reaches the program whole, the
+// fullscreen button and F11, the speaker's click on a menu move, and the pointer
+// locked while the editor's creature mode polls the mouse.
+async function pageControls(browser, url) {
+  let {page} = await open(browser, url);
+  await page.evaluate(() => {
+    document.body.append(Object.assign(document.createElement('div'), {style: 'height: 5000px'}));
+    window.seen = {kept: [], queued: [], tones: []};
+    addEventListener('keydown', (e) => { if (!e.defaultPrevented) seen.kept.push(e.code); });
+    luma.events.push = function (event) {
+      seen.queued.push(event);
+      return Array.prototype.push.call(this, event);
+    };
+    const tone = luma.tone;
+    luma.tone = (hz) => (seen.tones.push(hz), tone(hz));
+  });
+  await sleep(300);
+
+  const gameKeys = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Space', 'PageDown', 'PageUp', 'End',
+                    'Home', 'Tab', 'Backspace', 'F1', 'Slash', 'Quote'];
+  for (const key of gameKeys) await page.keyboard.press(key);
+  await page.keyboard.down('ControlLeft');
+  await page.keyboard.down('AltLeft');
+  await page.keyboard.press('KeyX');
+  await page.keyboard.up('AltLeft');
+  await page.keyboard.up('ControlLeft');
+  await sleep(200);
+  const result = await page.evaluate(() => ({...seen, scrolled: scrollY, audio: luma.audio && {
+    type: luma.oscillator.type, hz: luma.oscillator.frequency.value}}));
+  if (result.kept.length) fail('keys left to the browser: ' + result.kept.join(' '));
+  if (result.scrolled !== 0) fail(`the keys scrolled the page by ${result.scrolled} pixels`);
+  const downs = result.queued.filter((e) => e.kind === 1);
+  const x = downs.find((e) => e.text === 'KeyX');
+  if (!['ControlLeft', 'AltLeft', 'KeyX'].every((code) => downs.some((e) => e.text === code)) || !x || !(x.flags & 4))
+    fail('Ctrl+Alt+X did not reach the program whole: ' + JSON.stringify(downs.slice(-3)));
+  if (!['AltLeft', 'ControlLeft'].every((code) => result.queued.some((e) => e.kind === 2 && e.text === code)))
+    fail('Ctrl or Alt was never released');
+  step(`${gameKeys.length} game keys did not scroll the page; Ctrl+Alt+X reached the program`);
+
+  // Down in the start menu clicks the speaker: 1000 Hz, then silence.
+  const click = result.tones.indexOf(1000);
+  if (click < 0 || !result.tones.slice(click).includes(0)) fail('no click on a menu move: ' + result.tones.join(' '));
+  if (!result.audio || result.audio.type !== 'square' || result.audio.hz !== 1000)
+    fail('the speaker is not a 1000 Hz square wave: ' + JSON.stringify(result.audio));
+  await waitFor(page, () => luma.audio.state === 'suspended', 'the sound device to rest while silent');
+  step('a menu move clicks the speaker (a 1000 Hz square wave), which rests afterwards');
+
+  const steps = [['button', () => page.click('#fullscreen'), 'stage'], ['F11', () => page.keyboard.press('F11'), null],
+                 ['F11', () => page.keyboard.press('F11'), 'stage'], ['F11', () => page.keyboard.press('F11'), null]];
+  for (const [what, act, expected] of steps) {
+    await act();
+    await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, `${what} to give ${expected}`,
+                  5000, expected);
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return [parseFloat(canvas.style.width), parseFloat(canvas.style.height)];
+    });
+    if (box[0] * 3 !== box[1] * 4) fail(`the canvas is ${box.join(' x ')} after ${what}, not 4:3`);
+  }
+  step('the fullscreen button and F11 switch fullscreen on, F11 off again, the canvas at 4:3');
+  await page.close();
+
+  // On a fresh start menu: "EDITOR", "LEVEL LADEN" demo.lvl, "LEVEL EDITIEREN", Space, "MODUS -> WESEN".
+  ({page} = await open(browser, url));
+  await sleep(300);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+  await keys(page, ['Down', 'Return']);
+  await sleep(300);
+  await typeText(page, 'demo.lvl');
+  await keys(page, ['Return']);
+  await sleep(1000);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+  await keys(page, ['Space', 'Up', 'Up', 'Return']);
+  await waitFor(page, () => document.pointerLockElement === document.getElementById('screen'),
+                'the pointer locked in the creature mode', 10000);
+  await keys(page, ['Space']);
+  await waitFor(page, () => document.pointerLockElement === null, 'the pointer released at the menu', 10000);
+  step('the pointer is locked while the creature mode polls the mouse, and released at its menu');
+  await page.close();
 }
 
 // Without IndexedDB, and with a full store: one message, the file kept in memory.
@@ -175,12 +200,7 @@ async function storageFaults(browser, url) {
 }
 
 async function main() {
-  const {server, url} = await serve(pageDir);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
+  const {browser, url, close} = await start(pageDir);
   try {
     let {page, startMs} = await open(browser, url);
     step(`the start menu after ${startMs} ms`);
@@ -188,11 +208,7 @@ async function main() {
     await f12Shows(page, 'menu.png');
 
     // The demo level: "TESTEN", walking and jumping with the keyboard.
-    await keys(page, ['Down', 'Down', 'Down', 'Down', 'Return']);
-    await sleep(300);
-    await typeText(page, 'demo.lvl');
-    await keys(page, ['Return']);
-    await sleep(1000);
+    await testLevel(page, 'demo.lvl');
     const before = await frames(page);
     await hold(page, 'ArrowRight', 1500);
     await hold(page, 'ControlLeft', 300);
@@ -224,11 +240,7 @@ async function main() {
     if (!(await page.evaluate(() => luma.files().includes('stand.lvl')))) fail('stand.lvl is gone after a reload');
     step('stand.lvl is there after a reload');
     await sleep(500);
-    await keys(page, ['Down', 'Down', 'Down', 'Down', 'Return']);
-    await sleep(300);
-    await typeText(page, 'stand.lvl');
-    await keys(page, ['Return']);
-    await sleep(1000);
+    await testLevel(page, 'stand.lvl');
     await hold(page, 'ArrowLeft', 2000);
     await hold(page, 'ControlLeft', 300);
     await sleep(1000);
@@ -245,10 +257,10 @@ async function main() {
     step('stand.lvl downloaded');
     await upload(page);
     await page.close();
+    await pageControls(browser, url);
     await storageFaults(browser, url);
   } finally {
-    await browser.close();
-    server.kill();
+    await close();
   }
 }
 

@@ -1,0 +1,87 @@
+// The page in headless chromium: the time from loading it to the start menu
+// (LOADS loads), and the CPU time of all the browser's processes while the demo
+// level is played for SECONDS, cursor right held and a jump every second. The
+// game sleeps between frames, so the browser must stay at or below 10 % of one
+// core. The share of each kind of process is shown beside the total.
+// Usage: node cpu_browser.mjs PAGE_DIR [SECONDS] [LOADS]
+import {readFileSync, readdirSync} from 'node:fs';
+import {frames, hold, open, sleep, start, testLevel} from './page_driver.mjs';
+
+const [pageDir, seconds = '20', loads = '5'] = process.argv.slice(2);
+const LIMIT = 10;
+const HZ = 100;  // USER_HZ of /proc/PID/stat
+
+// Every process under ROOT (itself included): pid, its kind and its CPU ticks.
+function processes(root) {
+  const all = readdirSync('/proc').filter((n) => /^\d+$/.test(n)).map((pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const kind = /--type=([a-z-]+)/.exec(command);
+      return {pid: Number(pid), parent: Number(fields[1]), kind: kind ? kind[1] : 'browser',
+              ticks: Number(fields[11]) + Number(fields[12])};
+    } catch {
+      return null;  // ended meanwhile
+    }
+  }).filter(Boolean);
+  const tree = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const p of all) if (!tree.has(p.pid) && tree.has(p.parent)) tree.add(p.pid), grown = true;
+  }
+  return all.filter((p) => tree.has(p.pid));
+}
+
+function ticksByKind(root) {
+  const sums = {};
+  for (const p of processes(root)) sums[p.kind] = (sums[p.kind] || 0) + p.ticks;
+  return sums;
+}
+
+async function main() {
+  const {browser, url, close} = await start(pageDir);
+  try {
+    const times = [];
+    for (let i = 0; i < Number(loads); ++i) {
+      const {page, startMs} = await open(browser, url);
+      times.push(startMs);
+      await page.close();
+    }
+    times.sort((a, b) => a - b);
+    console.log(`page load to the start menu, ${times.length} loads: ${times.join(', ')} ms ` +
+                `(median ${times[times.length >> 1]} ms)`);
+
+    const {page} = await open(browser, url);
+    await sleep(500);
+    await testLevel(page, 'demo.lvl');
+    const root = browser.process().pid;
+    const before = ticksByKind(root), framesBefore = await frames(page);
+    await page.keyboard.down('ArrowRight');
+    const started = Date.now();
+    while (Date.now() - started < Number(seconds) * 1000) {
+      await hold(page, 'ControlLeft', 200);
+      await sleep(800);
+    }
+    await page.keyboard.up('ArrowRight');
+    const wall = (Date.now() - started) / 1000;
+    const after = ticksByKind(root), shown = (await frames(page)) - framesBefore;
+    const share = (ticks) => (ticks * 100 / (HZ * wall)).toFixed(1);
+    let total = 0;
+    const parts = Object.keys(after).map((kind) => {
+      const used = after[kind] - (before[kind] || 0);
+      total += used;
+      return `${kind} ${share(used)} %`;
+    });
+    console.log(`the demo level played for ${wall.toFixed(1)} s, ${shown} frames shown: ` +
+                `the browser used ${share(total)} % of one core (limit ${LIMIT} %): ${parts.join(', ')}`);
+    if (Number(share(total)) > LIMIT) process.exitCode = 1;
+  } finally {
+    await close();
+  }
+}
+
+main().catch((error) => {
+  console.error('cpu_browser: ' + error.message);
+  process.exit(1);
+});
