@@ -18,7 +18,6 @@ namespace Tak_Edit {
 namespace {
 
 constexpr Longint ScreenWidth = platform::kScreenWidth;
-constexpr Longint ScreenHeight = platform::kScreenHeight;
 constexpr Longint TileSide = 16;
 // The creature view is composed with a margin of one cell around its window,
 // so that it covers the partly visible cells.

@@ -5,6 +5,8 @@ set(LUMA_WEB_DEPS "${CMAKE_BINARY_DIR}/deps" CACHE PATH "zlib and libpng sources
 set(LUMA_WEB_DATA "" CACHE PATH "The default data set packed into the page")
 
 add_compile_options(-fexceptions)
+# The blitters' SSE2 paths as WebAssembly SIMD.
+add_compile_options(-msimd128 -msse2)
 add_link_options(-fexceptions)
 
 # Stand-ins for the SDL headers the key tables and scripts include.
