@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "bench/largest_level.h"
 #include "editor/tak_edit.h"
 #include "gfx/ags.h"
@@ -119,13 +120,8 @@ BENCHMARK(BM_PlainWriteRename)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/editor_bench_XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    fs::current_path(dir);
-    platform::Options o;
-    o.headless = true;
-    platform::init(o);
-    VMM_Init();
+    const bench::Machine machine("editor_bench");
+    if (!machine.started()) return 1;
     Ags_Init();
     Tak_Edit::Tak_Edit_Init();
     bench::BuildLargestLevel(LevelName, false);
@@ -134,13 +130,7 @@ int main(int argc, char** argv) {
     Tak_Edit::YGlobal = ViewY;
     Tak_Edit::Save_Level();  // the bytes of the anchor
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunBenchmarks(argc, argv);
     Kill_Level();
-
-    platform::shutdown();
-    fs::current_path("/");
-    fs::remove_all(dir);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "bench/largest_level.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
@@ -114,24 +115,13 @@ BENCHMARK(BM_PlainWriteReplace)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/level_bench_XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    std::filesystem::current_path(dir);
-    platform::Options o;
-    o.headless = true;
-    platform::init(o);
-    VMM_Init();
+    const bench::Machine machine("level_bench");
+    if (!machine.started()) return 1;
     WriteLargestLevel(LevelName, false);
     WriteLargestLevel(LevelWithPictureNames, true);
     WriteCels();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunBenchmarks(argc, argv);
     Kill_Level();  // the hero the game reader keeps
-
-    platform::shutdown();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(dir);
     return 0;
 }

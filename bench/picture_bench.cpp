@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_machine.h"
 #include "bench/largest_level.h"
 #include "game/level_picture.h"
 #include "gfx/afs.h"
@@ -112,13 +113,8 @@ BENCHMARK(BM_DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    char dir[] = "/tmp/picture_bench_XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    std::filesystem::current_path(dir);
-    platform::Options o;
-    o.headless = true;
-    platform::init(o);
-    VMM_Init();
+    const bench::Machine machine("picture_bench");
+    if (!machine.started()) return 1;
     VMM_Dir.clear();
     AFS_Init();
     std::string why;
@@ -130,13 +126,7 @@ int main(int argc, char** argv) {
     bench::BuildLargestLevel("gross.lvl", true);
     LoadEntityPictures();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunBenchmarks(argc, argv);
     Kill_Level();
-
-    platform::shutdown();
-    std::filesystem::current_path("/");
-    std::filesystem::remove_all(dir);
     return 0;
 }

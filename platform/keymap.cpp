@@ -199,6 +199,11 @@ SDL_Scancode scancode_for_code(std::string_view code) {
     return SDL_SCANCODE_UNKNOWN;
 }
 
+void KeyState::track(SDL_Scancode key, bool down) {
+    if (key == SDL_SCANCODE_LSHIFT || key == SDL_SCANCODE_RSHIFT) shift = down;
+    if (key == SDL_SCANCODE_LCTRL || key == SDL_SCANCODE_RCTRL) ctrl = down;
+}
+
 std::string make_bytes(SDL_Scancode key) { return bytes(key, 0); }
 
 std::string break_bytes(SDL_Scancode key) { return bytes(key, kBreak); }

@@ -23,6 +23,9 @@ struct KeyState {
     bool shift = false;
     bool num_lock = true;
     bool ctrl = false;
+
+    // Shift and Ctrl follow the presses and releases of their keys.
+    void track(SDL_Scancode key, bool down);
 };
 
 // Characters a key press types on a PC through the run time: Enter 13,

@@ -146,8 +146,7 @@ void Script::deliver_until(uint64_t until, uint64_t& clock) {
 }
 
 void Script::press(SDL_Scancode key) {
-    if (key == SDL_SCANCODE_LSHIFT || key == SDL_SCANCODE_RSHIFT) keys_.shift = true;
-    if (key == SDL_SCANCODE_LCTRL || key == SDL_SCANCODE_RCTRL) keys_.ctrl = true;
+    keys_.track(key, true);
     detail::deliver_key_bytes(make_bytes(key));
     detail::deliver_chars(key_chars(key, keys_, true));
 }
@@ -158,8 +157,7 @@ void Script::perform(const Line& line) {
             press(line.key);
             [[fallthrough]];
         case Verb::Release:
-            if (line.key == SDL_SCANCODE_LSHIFT || line.key == SDL_SCANCODE_RSHIFT) keys_.shift = false;
-            if (line.key == SDL_SCANCODE_LCTRL || line.key == SDL_SCANCODE_RCTRL) keys_.ctrl = false;
+            keys_.track(line.key, false);
             detail::deliver_key_bytes(break_bytes(line.key));
             break;
         case Verb::Press: press(line.key); break;

@@ -75,7 +75,6 @@ public:
             web_wait_for_event(unsigned(pacing_.until_held(end - t, now())));
             show_pending_frame();
         }
-        show_pending_frame();
         take_events();
         return true;
     }
