@@ -4,6 +4,10 @@
 # Usage: bench/cpu_browser.sh [WEB_BUILD_DIR] [SECONDS] [LOADS]
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+[ -f "${1:-build-web}/tak_jr.wasm" ] || {
+  echo "cpu_browser: no page in ${1:-build-web} (make web) (usage: bench/cpu_browser.sh [WEB_BUILD_DIR] [SECONDS] [LOADS])" >&2
+  exit 2
+}
 WEB=$(cd "${1:-build-web}" && pwd)
 mkdir -p "$WEB/node"
 cp "$SOURCE/tests/web/package.json" "$SOURCE/tests/web/page_driver.mjs" "$SOURCE/bench/cpu_browser.mjs" "$WEB/node/"

@@ -5,6 +5,9 @@
 # Usage: bench/node_vs_native.sh [NATIVE_BUILD] [WEB_BUILD] [RUNS]
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+usage() { echo "node_vs_native: $1 (usage: bench/node_vs_native.sh [NATIVE_BUILD] [WEB_BUILD] [RUNS])" >&2; exit 2; }
+[ -x "${1:-build}/tak_jr" ] && [ -f "${1:-build}/data/demo.lvl" ] || usage "no tak_jr with its data set in ${1:-build}"
+[ -f "${2:-build-web}/tak_jr_node.js" ] || usage "no tak_jr_node.js in ${2:-build-web} (make web)"
 NATIVE=$(cd "${1:-build}" && pwd)
 WEB=$(cd "${2:-build-web}" && pwd)
 RUNS=${3:-3}
