@@ -59,6 +59,7 @@ struct Machine {
     std::optional<uint64_t> open_moment;
     bool from_script = false;
     detail::Recorder recorder;
+    RescueProcedure rescue = nullptr;
 };
 
 Machine& machine() {
@@ -229,6 +230,14 @@ void run_exit_procedures() {
         ExitProc = nullptr;
         procedure();
     }
+}
+
+void set_rescue_procedure(RescueProcedure procedure) { machine().rescue = procedure; }
+
+void rescue() {
+    const RescueProcedure procedure = machine().rescue;
+    machine().rescue = nullptr;
+    if (procedure) procedure();
 }
 
 void request_quit() { machine().quit = true; }

@@ -68,6 +68,13 @@ using ExitProcedure = void (*)();
 extern ExitProcedure ExitProc;
 void run_exit_procedures();
 
+// What must not be lost when the program ends without unwinding to run() (the
+// display gone): the program installs it while it holds such data (the editor
+// its changed level); rescue() runs it once. It must not touch the display.
+using RescueProcedure = void (*)();
+void set_rescue_procedure(RescueProcedure procedure);
+void rescue();
+
 // Unwinding to run(). Thrown by halt(), run_error() and by input or timer
 // calls once a quit has been requested.
 struct Halt { int code; };
