@@ -36,7 +36,7 @@ constexpr Longint DigitPitch = 9;
 const std::string NoHeroNote = "LEVEL OHNE HELD!";
 const std::string NoScratchNote = "ZU WENIG SPEICHER FUER DAS SPIELBILD!";
 const std::string NoScratchMessage =
-    "Spiel beendet: zu wenig Speicher fuer den Schmierbildschirm (64000 Bytes).";
+    "Spiel beendet: zu wenig Speicher für den Schmierbildschirm (64000 Bytes).";
 
 template <size_t Frames, class Fn>
 void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {

@@ -160,9 +160,8 @@ bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
 }
 
 std::string AFS_Why_Not_Loaded(const std::string& Name, const TPic& Pic, bool ToScreen) {
-    if (platform::directory_exists(platform::resolve_path(Assign(Name)))) return "ist ein Verzeichnis";
     platform::File file;
-    if (!file.open_read(Assign(Name))) return "lässt sich nicht lesen";
+    if (!file.open_read(Assign(Name))) return platform::why_not_readable(Assign(Name));
     const int64_t size = file.size();
     if (size < int64_t(PicFileHeaderSize) || Pic.Magic != Pic_Magic) return "ist kein Bild";
     const int64_t pixels = HeaderPixelCount(Pic);

@@ -64,7 +64,7 @@ bool ReadImageFile(const std::string& Name, IndexedPicture& Picture, std::string
 bool ReadMonFile(const std::string& Name, IndexedPicture& Picture, std::string& Why) {
     platform::File file;
     if (!file.open_read(Assign(Name))) {
-        Why = "laesst sich nicht lesen";
+        Why = platform::why_not_readable(Assign(Name));
         return false;
     }
     const int64_t size = file.size();
@@ -223,13 +223,13 @@ std::string Size_Refusal(PictureKind Kind, uint64_t Width, uint64_t Height) {
     switch (Kind) {
         case PictureKind::Pic:
             if (Width == ScreenWidth && Height >= 1 && Height <= ScreenHeight) return "";
-            return "ein Bild (.pic) ist 320 Bildpunkte breit und hoechstens 200 hoch";
+            return "ein Bild (.pic) ist 320 Bildpunkte breit und höchstens 200 hoch";
         case PictureKind::Mon:
             if (Width == ScreenWidth && Height == ScreenHeight) return "";
-            return "ein Introbild (.mon) ist genau 320 x 200 Bildpunkte gross";
+            return "ein Introbild (.mon) ist genau 320 x 200 Bildpunkte groß";
         case PictureKind::Cel:
             if (Width >= 1 && Height >= 1 && Width * Height <= MostCelPixels) return "";
-            return "ein Cel (.cel) hat hoechstens 65535 Bildpunkte";
+            return "ein Cel (.cel) hat höchstens 65535 Bildpunkte";
     }
     return "";
 }
@@ -279,7 +279,7 @@ PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind,
     const std::string refusal = read.too_large || read.ok ? Size_Refusal(Kind, png.width, png.height) : "";
     if (!refusal.empty()) {
         result.why = "ist " + std::to_string(png.width) + " x " + std::to_string(png.height) +
-                     " Bildpunkte gross; " + refusal;
+                     " Bildpunkte groß; " + refusal;
         return result;
     }
     if (!read.ok) {

@@ -176,7 +176,7 @@ template <class R> void Encode(const R& Record, Byte* Bytes) {
 // ---------------------------------------------------------------- reading
 
 std::string Damaged(const std::string& Name, const std::string& What) {
-    return "Level " + Name + " ist beschaedigt: " + What;
+    return "Level " + Name + " ist beschädigt: " + What;
 }
 
 std::string NoLevel(const std::string& Name, const std::string& What) {
@@ -204,9 +204,9 @@ public:
     LevelReadResult Run() {
         platform::File file;
         const int64_t size = file.open_read(Assign(name_)) ? file.size() : -1;
-        if (size < 0) return Refused(NotReadable, "Level " + name_ + " laesst sich nicht oeffnen.");
+        if (size < 0) return Refused(NotReadable, "Level " + name_ + " " + platform::why_not_readable(Assign(name_)) + ".");
         if (size > MaxLevelFileBytes)
-            return Refused(NoLevelFile, NoLevel(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu gross."));
+            return Refused(NoLevelFile, NoLevel(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu groß."));
         // The whole file with one read; a shorter read is where the file ends.
         bytes_ = New_Image(size_t(size));
         size_ = file.read(bytes_, size_t(size));
@@ -222,8 +222,8 @@ private:
         if (!ReadRecord(kopf)) return Refused(NoLevelFile, NoLevel(name_, "Datei endet im Kopf."));
         visitor_.OnHeader(kopf);
         if (!LevelSizeValid(kopf.dX, kopf.dY))
-            return Refused(NoLevelFile, NoLevel(name_, "Groesse " + std::to_string(kopf.dX) + " x " +
-                                                           std::to_string(kopf.dY) + " ist unzulaessig."));
+            return Refused(NoLevelFile, NoLevel(name_, "Größe " + std::to_string(kopf.dX) + " x " +
+                                                           std::to_string(kopf.dY) + " ist unzulässig."));
         map_bytes_ = Word(2 * kopf.dX * kopf.dY);
         return ReadChunks();
     }
@@ -537,16 +537,16 @@ LevelWriteResult Write_Level(const std::string& Name) {
     platform::File out;
     // The target's name is resolved; the temporary one is ours, as written.
     if (!out.create_exact(temporary))
-        return NotSaved(Name, "Datei " + temporary + " laesst sich nicht anlegen.",
+        return NotSaved(Name, "Datei " + temporary + " lässt sich nicht anlegen.",
                         "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ANLEGEN.");
     if (!pieces.WriteTo(out)) {
         platform::erase_file(temporary);
-        return NotSaved(Name, "Schreibfehler in " + temporary + " (Datentraeger voll?).",
+        return NotSaved(Name, "Schreibfehler in " + temporary + " (Datenträger voll?).",
                         "NICHT GESPEICHERT: FEHLER BEIM SCHREIBEN.");
     }
     if (!platform::replace_file(temporary, target)) {
         platform::erase_file(temporary);
-        return NotSaved(Name, temporary + " laesst sich nicht in " + target + " umbenennen.",
+        return NotSaved(Name, temporary + " lässt sich nicht in " + target + " umbenennen.",
                         "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ERSETZEN.");
     }
     Level_Geaendert = false;

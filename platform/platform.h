@@ -88,6 +88,10 @@ struct QuitRequest {};
 [[noreturn]] void run_error(int code, const std::string& file = "");
 // "Laufzeitfehler 2: Datei nicht gefunden (level.lvl)" (UTF-8, for stderr).
 std::string run_error_text(int code, const std::string& file);
+// Why path could not be opened for reading, right after the failed open, to
+// follow its name: "ist ein Verzeichnis" or "lässt sich nicht lesen: " and the
+// meaning of dos_error_code() ("Datei nicht gefunden", "Zugriff verweigert", ...).
+std::string why_not_readable(const std::string& path);
 
 void request_quit();
 bool quit_requested();

@@ -147,7 +147,7 @@ PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels, bool kee
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        result.why = "laesst sich nicht lesen: kein Speicher";
+        result.why = "lässt sich nicht lesen: kein Speicher";
         return result;
     }
     Source source{bytes, size};
@@ -158,9 +158,9 @@ PngRead decode_png(const Byte* bytes, size_t size, uint64_t max_pixels, bool kee
     result.too_large = decoded == Decoded::TooLarge;
     if (decoded == Decoded::Failed) {
         result.picture = PngPicture{};
-        result.why = source.ran_out ? "endet mitten in den Daten" : "ist beschaedigt (" + message + ")";
+        result.why = source.ran_out ? "endet mitten in den Daten" : "ist beschädigt (" + message + ")";
     } else if (result.too_large) {
-        result.why = "ist zu gross";
+        result.why = "ist zu groß";
     }
     return result;
 }

@@ -87,7 +87,7 @@ TEST_F(Program, LevelsThatCannotBePlayedGiveAMessageAndTheMenuAgain) {
                           Case{"gibtsnicht.lvl",
                                "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
                           Case{"ohne.lvl", "Level ohne.lvl hat keinen Helden."},
-                          Case{"kaputt.lvl", "Level kaputt.lvl ist beschaedigt: Datei endet mitten im Helden-Block."},
+                          Case{"kaputt.lvl", "Level kaputt.lvl ist beschädigt: Datei endet mitten im Helden-Block."},
                           Case{"nix*.lvl", "Kein Dateiname angegeben."}}) {
         const std::string typed = *c.name ? std::string("type ") + c.name + "\n" : "";
         const std::string chooser = std::string(c.name).find('*') != std::string::npos ? "key Space\n" : "";

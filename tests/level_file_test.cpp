@@ -272,7 +272,7 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
     stray.push_back(3);
     cases.push_back({stray, "Datei endet mitten in einer Blockkennung."});
     for (auto [dX, dY] : {std::pair<Word, Word>{0, 32}, {64, 0}, {182, 181}, {65535, 65535}})
-        cases.push_back({LevelFileBuilder().header(dX, dY).bytes, "ist unzulaessig."});
+        cases.push_back({LevelFileBuilder().header(dX, dY).bytes, "ist unzulässig."});
 
     Held = NewRecord<THeld>();
     Held->Leben = 99;
@@ -292,8 +292,8 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
             }
             EXPECT_FALSE(r.ok);
             // A file cut inside its header or with no level's size is none.
-            const bool no_level = c.expected == "Datei endet im Kopf." || c.expected == "ist unzulaessig.";
-            EXPECT_EQ(r.message.find(no_level ? "demo.lvl ist keine Leveldatei: " : "Level demo.lvl ist beschaedigt: "), 0u)
+            const bool no_level = c.expected == "Datei endet im Kopf." || c.expected == "ist unzulässig.";
+            EXPECT_EQ(r.message.find(no_level ? "demo.lvl ist keine Leveldatei: " : "Level demo.lvl ist beschädigt: "), 0u)
                 << r.message;
             EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
             EXPECT_EQ(r.note, no_level ? "DAS IST KEINE LEVELDATEI." : "DIE LEVELDATEI IST BESCHAEDIGT.");
@@ -307,7 +307,7 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
     }
     const LevelReadResult missing = Load("fehlt.lvl");
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.message, "Level fehlt.lvl laesst sich nicht oeffnen.");
+    EXPECT_EQ(missing.message, "Level fehlt.lvl lässt sich nicht lesen: Datei nicht gefunden.");
     EXPECT_EQ(missing.note, "LEVELDATEI NICHT LESBAR.");
     EXPECT_EQ(Level, nullptr);
 }

@@ -80,15 +80,17 @@ TEST_F(LvltoolTest, DamagedOrMissingFileEndsWithCodeOne) {
     const LevelBytes f = level(0);
     std::vector<Byte> cut(f.bytes.begin(), f.bytes.begin() + long(f.chunk_starts[3] + 100));
     test::write_file("cut.lvl", cut);
+    std::filesystem::create_directory("ordner.lvl");
     struct Case {
         std::string args, message;
     };
-    for (const Case& c : {Case{"info cut.lvl", "Level cut.lvl ist beschaedigt: Datei endet mitten im Plattform-Block."},
-                          Case{"resave cut.lvl out.lvl", "Level cut.lvl ist beschaedigt: Datei endet mitten im Plattform-Block."},
-                          Case{"info fehlt.lvl", "Level fehlt.lvl laesst sich nicht oeffnen."}}) {
+    for (const Case& c : {Case{"info cut.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
+                          Case{"resave cut.lvl out.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
+                          Case{"info fehlt.lvl", "Level fehlt.lvl lässt sich nicht lesen: Datei nicht gefunden."},
+                          Case{"info ordner.lvl", "Level ordner.lvl ist ein Verzeichnis."}}) {
         const ToolRun r = lvltool(c.args);
         EXPECT_EQ(r.code, 1) << c.args;
-        EXPECT_EQ(r.err, c.message + "\n");
+        EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists("out.lvl"));
 }
@@ -248,7 +250,7 @@ TEST_F(LvltoolRender, TheWholeLevelIsComposedAsTheReference) {
     struct Case {
         std::string layer, err;
     };
-    for (const Case& c : {Case{"", missing_picture + "Kachelsatz fehlt: weg.dat (Ebene C)\n"},
+    for (const Case& c : {Case{"", missing_picture + "lvltool: Kachelsatz fehlt: weg.dat (Ebene C)\n"},
                           Case{"B", missing_picture}, Case{"D", missing_picture}}) {
         const ToolRun r = lvltool("render x.lvl x.png" + (c.layer.empty() ? "" : " --layer " + c.layer));
         EXPECT_EQ(r.code, 0) << r.err;
@@ -261,7 +263,7 @@ TEST_F(LvltoolRender, TheWholeLevelIsComposedAsTheReference) {
     }
     const ToolRun r = lvltool("render x.lvl y.png --layer Z");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, missing_picture + "Level x.lvl hat keine Ebene Z.\n");
+    EXPECT_EQ(r.err, missing_picture + "lvltool: Level x.lvl hat keine Ebene Z.\n");
     EXPECT_FALSE(std::filesystem::exists("y.png"));
 }
 

@@ -152,7 +152,7 @@ TEST_F(PictoolTest, TrueColourIsMappedToTheNearestEntry) {
         const ToolRun r = pictool(std::string("frompng farben.png ") + out + " --palette pal.cel");
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, std::string("pictool: ") + (cel ? "2" : "1") +
-                             " Bildpunkte von farben.png hatten keine Farbe der Palette und bekamen die naechste.\n");
+                             " Bildpunkte von farben.png hatten keine Farbe der Palette und bekamen die nächste.\n");
         const std::vector<Byte> file = test::read_file(out);
         ASSERT_EQ(file.size(), PicFileHeaderSize + rgba.size()) << out;
         for (size_t i = 0; i < std::size(pixels); ++i)
@@ -173,11 +173,11 @@ TEST_F(PictoolTest, SizesTheFormatCannotHoldAreRefused) {
         const char* refusal;  // "" for a size that fits
     };
     const Case cases[] = {
-        {321, 200, "x.pic", "ein Bild (.pic) ist 320 Bildpunkte breit und hoechstens 200 hoch"},
-        {320, 201, "x.pic", "ein Bild (.pic) ist 320 Bildpunkte breit und hoechstens 200 hoch"},
+        {321, 200, "x.pic", "ein Bild (.pic) ist 320 Bildpunkte breit und höchstens 200 hoch"},
+        {320, 201, "x.pic", "ein Bild (.pic) ist 320 Bildpunkte breit und höchstens 200 hoch"},
         {320, 200, "x.pic", ""},
-        {320, 199, "x.mon", "ein Introbild (.mon) ist genau 320 x 200 Bildpunkte gross"},
-        {256, 256, "x.cel", "ein Cel (.cel) hat hoechstens 65535 Bildpunkte"},
+        {320, 199, "x.mon", "ein Introbild (.mon) ist genau 320 x 200 Bildpunkte groß"},
+        {256, 256, "x.cel", "ein Cel (.cel) hat höchstens 65535 Bildpunkte"},
         {255, 257, "x.cel", ""},
     };
     for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST_F(PictoolTest, SizesTheFormatCannotHoldAreRefused) {
         const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
         if (*c.refusal) {
             EXPECT_EQ(r.code, 1) << size;
-            EXPECT_EQ(r.err, "pictool: in.png ist " + size + " Bildpunkte gross; " + c.refusal + ".\n");
+            EXPECT_EQ(r.err, "pictool: in.png ist " + size + " Bildpunkte groß; " + c.refusal + ".\n");
             EXPECT_FALSE(fs::exists(c.out)) << size;
         } else {
             EXPECT_EQ(r.code, 0) << r.err;
@@ -237,7 +237,7 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
          ""},
         {"kurz.png", std::vector<Byte>(good.begin(), good.end() - 20), {}, "endet mitten in den Daten"},
         {"crc.png", [&] { std::vector<Byte> b = good; b[b.size() - 13] ^= 1; return b; }(), {},
-         "ist beschaedigt (IDAT: CRC error)"},
+         "ist beschädigt (IDAT: CRC error)"},
         {"text.png", {'P', 'N', 'G', '\n'}, {}, "ist keine PNG-Datei"},
     };
     for (const Case& c : cases) {
@@ -255,10 +255,10 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         EXPECT_EQ(std::vector<Byte>(file.begin() + long(header), file.end()), c.pixels) << c.name;
         fs::remove("x.cel");
     }
-    EXPECT_EQ(pictool("frompng fehlt.png x.cel").err, "pictool: fehlt.png laesst sich nicht lesen.\n");
+    EXPECT_EQ(pictool("frompng fehlt.png x.cel").err, "pictool: fehlt.png lässt sich nicht lesen: Datei nicht gefunden.\n");
     test::write_file("riesig.png", good);
     fs::resize_file("riesig.png", (16 << 20) + 1);
-    EXPECT_EQ(pictool("frompng riesig.png x.cel").err, "pictool: riesig.png ist mit 16777217 Bytes zu gross.\n");
+    EXPECT_EQ(pictool("frompng riesig.png x.cel").err, "pictool: riesig.png ist mit 16777217 Bytes zu groß.\n");
 }
 
 // An indexed PNG keeps its indices and palette, with a hint when they show
@@ -270,7 +270,7 @@ TEST_F(PictoolTest, AnIndexedPngKeepsItsIndicesOrTakesTheGivenPalette) {
                      test::png_file(test::PngLayout{4, 1, test::Palette, 8, false, reversed, {0}}, {0, 1, 2, 200}));
     const std::string hint = "pictool: Hinweis: eigen.png hat eine eigene Palette, das Spiel zeigt es mit der von "
                              "lib.pic; mit --palette " + dir_.path() + "/lib.pic bekommt jeder Bildpunkt die "
-                             "naechste Farbe dieser Palette.\n";
+                             "nächste Farbe dieser Palette.\n";
     struct Case {
         std::string options, err;
         std::vector<Byte> pixels, palette;

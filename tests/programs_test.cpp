@@ -41,10 +41,13 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
         {"mkdata", "", 2, "mkdata: Argument fehlt\nAufruf: mkdata"},
         {"mkdata", "--bogus", 2, "mkdata: unbekannte Option --bogus\n"},
         {"mkdata", "a b", 2, "mkdata: zu viele Argumente\n"},
-        {"mkdata", "datei/daten", 1, "mkdata: Verzeichnis datei/daten laesst sich nicht anlegen"},
+        {"mkdata", "datei/daten", 1, "mkdata: Verzeichnis datei/daten lässt sich nicht anlegen"},
         {"lvltool", "", 2, "lvltool: Argument fehlt\n"},
         {"lvltool", "--bogus info a.lvl", 2, "lvltool: unbekannte Option --bogus\n"},
-        {"lvltool", "info fehlt.lvl", 1, "Level fehlt.lvl laesst sich nicht oeffnen."},
+        {"lvltool", "info fehlt.lvl", 1, "lvltool: Level fehlt.lvl lässt sich nicht lesen: Datei nicht gefunden."},
+        {"lvltool", "frob a b", 2, "lvltool: unbekannter Befehl frob\nlvltool - "},
+        {"lvltool", "info a b", 2, "lvltool: falsche Argumente für info\nlvltool - "},
+        {"pictool", "frob a b", 2, "pictool: unbekannter Befehl frob\npictool - "},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.program + " " + c.args);

@@ -24,9 +24,9 @@ const char* const Usage =
     "  lvltool info DATEI\n"
     "      Zeigt den Kopf und jeden Block der Datei in Dateireihenfolge, einen\n"
     "      Datensatz je Zeile: die Art, offset=Byteposition in der Datei, dann\n"
-    "      Feld=Wert-Paare mit den Feldnamen der Datensaetze. Zahlen dezimal\n"
-    "      (Integer mit Vorzeichen, Word ohne), Texte in \"...\" mit \\xNN fuer\n"
-    "      Bytes ausserhalb 32..126 und fuer \" und \\:\n"
+    "      Feld=Wert-Paare mit den Feldnamen der Datensätze. Zahlen dezimal\n"
+    "      (Integer mit Vorzeichen, Word ohne), Texte in \"...\" mit \\xNN für\n"
+    "      Bytes außerhalb 32..126 und für \" und \\:\n"
     "        header offset=0 Name= Ersteller= Datum= Kommentar= dX= dY=\n"
     "        pattern offset= Name=\n"
     "        ebene offset= PatternName= EbenenName= Flags= Prioritaet= GranX= GranY=\n"
@@ -36,10 +36,10 @@ const char* const Usage =
     "        held offset= Leben= Energie= Punkte1= Punkte2= Punkte3= R= vX= vY=\n"
     "             pX= pY= Waffe= Flags= Counter= EditName=\n"
     "        wesen offset= Leben= R= vX= vY= pX= pY= Art= Flags= Counter= EditName=\n"
-    "        unknown offset= id=    (unbekannte Kennung, wird uebersprungen)\n"
+    "        unknown offset= id=    (unbekannte Kennung, wird übersprungen)\n"
     "      (plat und held jeweils in einer Zeile), am Ende\n"
     "        summary patterns= ebenen= signs= plats= wesen= held=yes|no\n"
-    "      Eine beschaedigte Datei: Meldung auf stderr, Ende mit Code 1.\n"
+    "      Eine beschädigte Datei: Meldung auf stderr, Ende mit Code 1.\n"
     "\n"
     "  lvltool resave EIN AUS\n"
     "      Liest EIN wie das Spiel und schreibt den Level nach AUS. Bytes ohne\n"
@@ -56,7 +56,7 @@ const char* const Usage =
     "      Plattformen umrandet. Die Palette kommt aus lib.pic; lib.pic und die\n"
     "      Bilder werden im Datenverzeichnis gesucht wie vom Spiel.\n"
     "      --layer NAME zeichnet nur die Ebene NAME (auch ohne DRAW).\n"
-    "      Fehlende Bilder und Kachelsaetze bleiben weg und stehen auf stderr.\n"
+    "      Fehlende Bilder und Kachelsätze bleiben weg und stehen auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
     "Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
@@ -201,8 +201,16 @@ private:
 
 int Failed(const std::string& Message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", Message.c_str());
+    std::fprintf(stderr, "lvltool: %s\n", Message.c_str());
     return ExitDamaged;
+}
+
+// The usage, after what is wrong with the call.
+int WrongCall(const std::string& Command) {
+    const bool known = Command == "info" || Command == "resave" || Command == "render";
+    std::fprintf(stderr, "lvltool: %s %s\n%s", known ? "falsche Argumente für" : "unbekannter Befehl", Command.c_str(),
+                 Usage);
+    return ExitUsage;
 }
 
 int Info(const std::string& Name) {
@@ -260,7 +268,7 @@ PEbene LayerNamed(const std::string& Name) {
 void ListMissingTileSets(PEbene Only) {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
         if ((!Only || E == Only) && !E->Pattern && !E->PatternName.empty())
-            std::fprintf(stderr, "Kachelsatz fehlt: %s (Ebene %s)\n", E->PatternName.c_str(), E->EbenenName.c_str());
+            std::fprintf(stderr, "lvltool: Kachelsatz fehlt: %s (Ebene %s)\n", E->PatternName.c_str(), E->EbenenName.c_str());
 }
 
 // The level drawn into one picture; lib.pic and the pictures come from the
@@ -298,8 +306,7 @@ int Body(const std::vector<std::string>& Args) {
     if (Args.size() == 3 && Args[0] == "resave") return Resave(Args[1], Args[2]);
     if (!Args.empty() && Args[0] == "render")
         if (const std::optional<RenderCall> call = RenderArguments(Args)) return Render(*call);
-    std::fprintf(stderr, "%s", Usage);
-    return ExitUsage;
+    return WrongCall(Args[0]);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ namespace {
 constexpr char kUsage[] =
     "Aufruf: mkdata [Optionen] VERZEICHNIS\n"
     "Zeichnet den Standard-Datensatz (lib.pic, monitor.pic, die Sprites, die\n"
-    "Editorbilder, die Bilder der Kachelsaetze mit ihren .dat-Dateien, demo.lvl\n"
+    "Editorbilder, die Bilder der Kachelsätze mit ihren .dat-Dateien, demo.lvl\n"
     "und die Introbilder) in VERZEICHNIS; ein fehlendes Verzeichnis wird angelegt.\n"
     "Ende mit Code 1, wenn eine Datei nicht geschrieben werden kann, und mit\n"
     "Code 2 bei falschem Aufruf.";
@@ -186,7 +186,7 @@ int MakeDataSet(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "mkdata: Verzeichnis %s laesst sich nicht anlegen: %s\n", dir.c_str(),
+        std::fprintf(stderr, "mkdata: Verzeichnis %s lässt sich nicht anlegen: %s\n", dir.c_str(),
                      ec.message().c_str());
         return 1;
     }

@@ -36,15 +36,15 @@ const char* const Usage =
     "\n"
     "  pictool frompng EIN.png AUS [--palette DATEI]\n"
     "      Schreibt das PNG als .pic, .cel oder .mon, nach der Endung von AUS.\n"
-    "      Ein PNG mit Palette behaelt seine Indizes und seine Palette (zeigen\n"
+    "      Ein PNG mit Palette behält seine Indizes und seine Palette (zeigen\n"
     "      sie mit der Palette von lib.pic andere Farben, steht ein Hinweis auf\n"
     "      stderr). Jedes andere bekommt die Palette von lib.pic: jeder\n"
-    "      Bildpunkt die naechste Farbe, ein durchsichtiger (Alpha unter 128) den\n"
+    "      Bildpunkt die nächste Farbe, ein durchsichtiger (Alpha unter 128) den\n"
     "      Index 0, den ein Cel sonst nie bekommt. Mit --palette DATEI bekommt\n"
     "      jedes PNG, auch eins mit Palette, so die Palette dieser Datei. Wie\n"
     "      viele Bildpunkte keine genau passende Farbe fanden, steht auf stderr.\n"
-    "      Ein .pic ist 320 Bildpunkte breit und hoechstens 200 hoch, ein .mon\n"
-    "      genau 320 x 200, ein Cel hat hoechstens 65535 Bildpunkte.\n"
+    "      Ein .pic ist 320 Bildpunkte breit und höchstens 200 hoch, ein .mon\n"
+    "      genau 320 x 200, ein Cel hat höchstens 65535 Bildpunkte.\n"
     "\n"
     "  pictool tiles KACHELN.dat AUS.png [--palette DATEI]\n"
     "      Zeichnet einen Kachelsatz als Bild von 320 x 192 Bildpunkten, die 240\n"
@@ -121,12 +121,12 @@ std::optional<std::vector<Byte>> FileBytes(const std::string& Name, std::string&
     platform::File file;
     const int64_t size = file.open_read(Name) ? file.size() : -1;
     if (size > MostInputBytes) {
-        Why = "ist mit " + std::to_string(size) + " Bytes zu gross";
+        Why = "ist mit " + std::to_string(size) + " Bytes zu groß";
         return std::nullopt;
     }
     std::vector<Byte> bytes(size_t(std::max<int64_t>(size, 0)));
     if (size >= 0 && file.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
-    Why = "laesst sich nicht lesen";
+    Why = platform::why_not_readable(Name);
     return std::nullopt;
 }
 
@@ -166,7 +166,7 @@ void HintOwnPalette(const std::string& Name, PictureKind Kind, const IndexedPict
         return;
     std::fprintf(stderr,
                  "pictool: Hinweis: %s hat eine eigene Palette, das Spiel zeigt es mit der von lib.pic; mit "
-                 "--palette %s/lib.pic bekommt jeder Bildpunkt die naechste Farbe dieser Palette.\n",
+                 "--palette %s/lib.pic bekommt jeder Bildpunkt die nächste Farbe dieser Palette.\n",
                  Name.c_str(), data->c_str());
 }
 
@@ -189,7 +189,7 @@ int FromPng(const Call& C) {
     if (indexed && !C.Palette) HintOwnPalette(C.In, *kind, png.picture);
     if (png.off_palette > 0)
         std::fprintf(stderr, "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die "
-                     "naechste.\n", long(png.off_palette), C.In.c_str());
+                     "nächste.\n", long(png.off_palette), C.In.c_str());
     return 0;
 }
 
@@ -234,8 +234,8 @@ int Body(const std::vector<std::string>& Args) {
     if (call && call->Command == "topng") return ToPng(*call);
     if (call && call->Command == "frompng") return FromPng(*call);
     if (call && call->Command == "tiles") return Tiles(*call);
-    std::fprintf(stderr, "%s", Usage);
-    return ExitUsage;
+    const bool known = Args[0] == "topng" || Args[0] == "frompng" || Args[0] == "tiles";
+    return WrongCall((known ? "falsche Argumente für " : "unbekannter Befehl ") + Args[0]);
 }
 
 }  // namespace
