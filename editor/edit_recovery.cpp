@@ -94,7 +94,7 @@ void Begin_Recovery() {
 }
 
 void End_Recovery() {
-    platform::set_rescue_procedure(nullptr);
+    if (Following) platform::set_rescue_procedure(nullptr);
     Disarm();
     Following = Owned = false;
 }

@@ -60,9 +60,10 @@ void Tak_Edit_Init();
 
 // ---------------------------------------------------------------- main menu and level lifecycle
 
-// "EDITOR HAUPTMENUE" until "BEENDEN"; returns with no level open. A quit
-// request (a closed window) with a changed level writes it to a rescue file
-// first.
+// "EDITOR HAUPTMENUE" until "BEENDEN"; returns with no level open. A recovery
+// copy left by an earlier run is offered first. A quit request (a closed
+// window) with a changed level writes it to a rescue file first; so does
+// platform::rescue() while the editor runs.
 void Edit();
 void New_Level();
 void Load_Level();
