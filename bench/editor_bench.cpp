@@ -1,6 +1,7 @@
 // The editor on the largest level: the pattern-mode view against memcpy of
-// the tile rows it draws, one 16-byte row at a time; saving the level against
-// a plain write of the same bytes to a new file renamed over the target.
+// the tile rows it draws, one 16-byte row at a time; saving the level, and
+// writing its recovery copy, against a plain write of the same bytes to a new
+// file renamed over the target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -96,6 +97,24 @@ void BM_Save_Level(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileBytes().size()));
 }
 
+// The recovery copy as the editor writes it: by the timed procedure in the
+// wait that reaches RecoveryDelayMs after a change. A new file each time, as
+// the save writes one.
+void BM_Recovery_Write(benchmark::State& state) {
+    Tak_Edit::Begin_Recovery();
+    Level_Geaendert = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(Tak_Edit::RecoveryName);
+        state.ResumeTiming();
+        Tak_Edit::Note_Change();
+        platform::delay(Word(Tak_Edit::RecoveryDelayMs));
+    }
+    Tak_Edit::End_Recovery();
+    if (!fs::exists(Tak_Edit::RecoveryName)) return state.SkipWithError("not written");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileBytes().size()));
+}
+
 // Anchor: the saved file's bytes in one transfer into a new file renamed over
 // the target.
 void BM_PlainWriteRename(benchmark::State& state) {
@@ -115,6 +134,7 @@ void BM_PlainWriteRename(benchmark::State& state) {
 BENCHMARK(BM_ReDraw);
 BENCHMARK(BM_MemcpyViewRows);
 BENCHMARK(BM_Save_Level)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Recovery_Write)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainWriteRename)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

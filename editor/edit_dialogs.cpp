@@ -22,9 +22,9 @@ namespace {
 // A layer flag's state as shown: clear, set.
 const std::array<std::string, 2> F = {"NEIN", "JA"};
 
-const std::string Missing = "DATEI EXISTIERT NICHT.";
+// A missing file, a directory and a name that is not plain alike.
+const std::string Missing = "DATEI EXISTIERT NICHT!";
 const std::string Unreadable = "DATEI NICHT LESBAR.";
-const std::string MissingPicture = "DATEI EXISTIERT NICHT!";
 const std::string EditPrompt = "EDIT-PIC NAME?";
 const std::string SchalterPrompt = "SCHALTER-PIC NAME?";
 
@@ -69,6 +69,7 @@ void RunDialog(const std::string& Titel, const std::function<std::vector<DialogI
         const auto Chosen = std::find_if(Items.begin(), Items.end(), [Id](const DialogItem& i) { return i.Id == Id; });
         if (Chosen == Items.end() || !Chosen->Action) return;
         Chosen->Action();
+        Note_Change();
     }
 }
 
@@ -113,7 +114,7 @@ std::string AskFileName(const std::string& Prompt) {
 void ChoosePicture(const std::string& Prompt, std::string& Name, TCel& Cel) {
     std::string Typed = AskFileName(Prompt);
     while (!FileExists(Typed)) {
-        NoFileBox("HINWEIS:", MissingPicture, Typed);
+        NoFileBox("HINWEIS:", Missing, Typed);
         Typed = AskFileName(Prompt);
     }
     Name = Typed;
@@ -167,10 +168,9 @@ Byte* NewZeroBlock(Word Size) {
 // ---------------------------------------------------------------- tile sets and layers
 
 bool Read_Pattern_File(const std::string& Name, Byte* Grafik, std::string& Why) {
-    if (Name.empty()) return Refuse(Why, Missing);
-    if (!platform::is_plain_name(Name)) return Refuse(Why, "KEIN EINFACHER DATEINAME.");
+    if (!platform::is_plain_name(Name)) return Refuse(Why, Missing);
     const std::string Path = Assign(Name);
-    if (platform::directory_exists(Path)) return Refuse(Why, "DAS IST EIN VERZEICHNIS.");
+    if (platform::directory_exists(Path)) return Refuse(Why, Missing);
     platform::File File;
     if (!File.open_read(Path)) return Refuse(Why, PathExists(Path) ? Unreadable : Missing);
     if (File.size() < PatternBytes) return Refuse(Why, "DATEI ZU KURZ FUER 240 PATTERN.");

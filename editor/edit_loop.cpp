@@ -90,6 +90,7 @@ void Enter_Loop() {
     AGS_Read_Dac(Dac);
     HeFa = Brightest(Dac, HeFa);
     Level_Geaendert = true;
+    Note_Change();
     Modus = CPattern;
     Select = 1;
     XGlobal = XLokal = YGlobal = YLokal = 0;
@@ -175,6 +176,7 @@ void Reload_Patterns() {
         std::string Why;
         if (!Read_Pattern_File(P->Name, P->Grafik, Why)) OutBoxKey("HINWEIS:", Why);
     }
+    Note_Change();
 }
 
 PMenu Pattern_Menu() {
@@ -296,10 +298,12 @@ void Follow_Mouse() {
 // one step.
 void Apply_Buttons() {
     const Integer Buttons = MausKey();
-    if (Buttons == LeftButton || Buttons == RightButton)
+    if (Buttons == LeftButton || Buttons == RightButton) {
         Change_Begin(WesenArt, WesenNr);
-    else
+        Note_Change();
+    } else {
         Change_End();
+    }
     if (Buttons == LeftButton) {
         if (WesenArt == CHeld && Held != nullptr) {
             Held->pX = MX;

@@ -234,6 +234,7 @@ void Push(const TStelle& Wo, Was What) {
     S.Bytes = sizeof(Step) + std::visit([](const auto& W) { return Payload(W); }, S.What);
     H.Bytes += S.Bytes;
     H.Done.push_back(std::move(S));
+    Note_Change();
     while (H.Bytes > HistoryLimit && H.Done.size() > 1) {
         Drop(H.Done.front(), true);
         H.Done.pop_front();
@@ -263,6 +264,7 @@ void Apply(Step& S, bool Forward, TStelle& Wo) {
         },
         S.What);
     Level_Geaendert = true;
+    Note_Change();
 }
 
 }  // namespace

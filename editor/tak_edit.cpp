@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "editor/edit_undo.h"
@@ -40,6 +38,7 @@ void Tak_Edit_Init() {
     Modus = CPattern;
     WesenArt = 0;
     WesenNr = 0;
+    End_Recovery();
 }
 
 PEbene Nth_Ebene(Integer Nr) { return Nth(Ebenen_List_Anfang, Ebenen_List_Ende, Nr); }
@@ -48,7 +47,6 @@ namespace {
 
 constexpr Word IdNeuerLevel = 1, IdLevelLaden = 2, IdLevelSpeichern = 3, IdLevelEditieren = 4,
                IdLevelnameAendern = 5, IdBeenden = 6;
-constexpr Word IdJa = 1;
 constexpr Word IdName = 1, IdErsteller = 2, IdDatum = 3, IdKommentar = 4, IdDX = 5, IdDY = 6, IdFertig = 7;
 constexpr Byte FileNameChars = 12;
 
@@ -63,11 +61,6 @@ PMenu MainMenu() {
                    NewMenuItem("LEVEL EDITIEREN", IdLevelEditieren,
                    NewMenuItem("LEVELNAME AENDERN", IdLevelnameAendern,
                    NewMenuItem("BEENDEN", IdBeenden, nullptr)))))));
-}
-
-// "JA" (1) or "NEIN" (2) to the question Titel.
-Word Ask(const std::string& Titel) {
-    return MenuOnce(NewMenu(Titel, NewMenuItem("JA", 1, NewMenuItem("NEIN", 2, nullptr))));
 }
 
 void NoLevelNote() { OutBoxKey("HINWEIS:", "KEIN LEVEL GEOEFFNET."); }
@@ -86,13 +79,17 @@ enum class Saved { Yes, Cancelled, Failed };
 
 Saved SaveOpenLevel() {
     const std::string Name = Level->Name;
-    if (!platform::is_plain_name(Name)) {
+    // The recovery copy's name (in any case) is no level's.
+    if (!platform::is_plain_name(Name) || platform::wildcard_match(RecoveryName, Name)) {
         OutBoxKey("NACHRICHT:", "LEVELNAME IST KEIN GUELTIGER DATEINAME.");
         return Saved::Failed;
     }
     if (FileExists(Name) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
     const LevelWriteResult written = Write_Level(Name);
-    if (written.ok) return Saved::Yes;
+    if (written.ok) {
+        Remove_Recovery();
+        return Saved::Yes;
+    }
     FailureBox("NACHRICHT:", written.note, written.message);
     return Saved::Failed;
 }
@@ -107,6 +104,7 @@ bool Discard_Level() {
         Undo_Clear();
         Kill_Level();
     }
+    Remove_Recovery();
     return true;
 }
 
@@ -167,28 +165,32 @@ bool MainMenuChoice(Word Id) {
     return true;
 }
 
-// On the way out of the program a changed level goes to a rescue file.
-void RescueOnExit() {
-    if (!Level_Da || !Level_Geaendert) return;
-    const std::string Name = Rescue_Level();
-    if (!Name.empty())
-        platform::console_writeln("Geaenderter Level gesichert in " + std::filesystem::absolute(Assign(Name)).string());
-    else
-        std::fprintf(stderr, "Geaenderter Level konnte nicht gesichert werden.\n");
-}
+// The editor's run, from its start to its end however it ends.
+struct Session {
+    Session() { Begin_Recovery(); }
+    ~Session() { End_Recovery(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
 
 }  // namespace
+
+Word Ask(const std::string& Titel) {
+    return MenuOnce(NewMenu(Titel, NewMenuItem("JA", IdJa, NewMenuItem("NEIN", 2, nullptr))));
+}
 
 void Edit() {
     Release_Held();  // a hero left from a game belongs to no level of the editor
     Level_Da = false;
     Level_Geaendert = false;
     const std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
+    const Session Running;
     try {
+        Offer_Recovery();
         while (MainMenuChoice(Menu(HMen.get()))) {
         }
     } catch (...) {
-        RescueOnExit();
+        platform::rescue();
         throw;
     }
 }
@@ -198,6 +200,7 @@ void New_Level() {
     Start_Level(TLevel{"noname.lvl", "Mr. NoName", DateString(), "keiner", 64, 32});
     Level_Da = true;
     Level_Geaendert = true;
+    Note_Change();
     LevelDataDialog();
 }
 
@@ -216,6 +219,7 @@ void Save_Level() {
 void Change_Level_Name() {
     if (!Level_Da) return NoLevelNote();
     Level->Name = InBox("NEUER LEVELNAME?", CFileValidate, FileNameChars);
+    Note_Change();
 }
 
 std::string DateString() {

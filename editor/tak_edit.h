@@ -6,6 +6,7 @@
 // The open level is the one of the level lists: Level, Held, the five lists,
 // Level_Da and Level_Geaendert. Kill_Level is the editor's of the lists.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "level/level_lists.h"
@@ -54,14 +55,15 @@ extern Byte Modus;
 extern Byte WesenArt;
 extern Integer WesenNr;
 
-// Re-initialises the module state (no level is freed).
+// Re-initialises the module state (no level is freed; no recovery session).
 void Tak_Edit_Init();
 
 // ---------------------------------------------------------------- main menu and level lifecycle
 
-// "EDITOR HAUPTMENUE" until "BEENDEN"; returns with no level open. A quit
-// request (a closed window) with a changed level writes it to a rescue file
-// first.
+// "EDITOR HAUPTMENUE" until "BEENDEN"; returns with no level open. A recovery
+// copy left by an earlier run is offered first. A quit request (a closed
+// window) with a changed level writes it to a rescue file first; so does
+// platform::rescue() while the editor runs.
 void Edit();
 void New_Level();
 void Load_Level();
@@ -76,6 +78,28 @@ std::string DateString();
 // yet; returns its name, or "" when nothing was written (nothing to rescue,
 // or the write failed).
 std::string Rescue_Level();
+// "JA" (IdJa) or "NEIN" to the question Titel.
+constexpr Word IdJa = 1;
+Word Ask(const std::string& Titel);
+
+// ---------------------------------------------------------------- recovery copy
+
+// While Edit() runs, an open level with changes no save holds is written to
+// RecoveryName in the data directory RecoveryDelayMs after the first change the
+// copy lacks (edit_recovery.cpp). Saving, a new or loaded level, leaving the
+// editor and a rescue file written on a quit remove it.
+extern const std::string RecoveryName;
+constexpr uint64_t RecoveryDelayMs = 30000;
+// The open level changed.
+void Note_Change();
+// The open level's copy is not needed any more.
+void Remove_Recovery();
+// Edit()'s session: changes are followed and the rescue procedure is installed.
+void Begin_Recovery();
+void End_Recovery();
+// A copy an earlier run left: says so and offers it as the open, changed level.
+// A damaged one gets the failure box; a copy not taken stays.
+void Offer_Recovery();
 
 // ---------------------------------------------------------------- editing loop
 

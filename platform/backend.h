@@ -20,9 +20,9 @@ public:
     virtual void mode_changed(Byte mode) = 0;
     // Shows the visible screen; unless forced, at most about 70 times a second.
     virtual void present(bool force) = 0;
-    // Blocks until the window's input may be there, delivering it. False when
-    // none can ever come.
-    virtual bool wait_for_input() = 0;
+    // Blocks until the window's input may be there or deadline (in ticks) has
+    // come, delivering the input. False when none can ever come.
+    virtual bool wait_for_input(uint64_t deadline) = 0;
     // Sleeps until deadline (in ticks); then, when take_input is set, delivers
     // the window's input that came meanwhile.
     virtual void wait_until(uint64_t deadline, bool take_input) = 0;

@@ -10,7 +10,7 @@ public:
     bool headless() const override { return true; }
     void mode_changed(Byte) override {}
     void present(bool) override {}
-    bool wait_for_input() override { return false; }
+    bool wait_for_input(uint64_t) override { return false; }
     void wait_until(uint64_t, bool) override {}
     uint64_t ticks() override { return 0; }
     void tone(Word) override {}

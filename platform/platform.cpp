@@ -60,6 +60,8 @@ struct Machine {
     bool from_script = false;
     detail::Recorder recorder;
     RescueProcedure rescue = nullptr;
+    TimedProcedure timed = nullptr;
+    uint64_t timed_at = 0;  // on ticks_ms()
 };
 
 Machine& machine() {
@@ -91,6 +93,22 @@ void take_input() {
     check_quit();
 }
 
+// Milliseconds on ticks_ms() until the timed procedure's moment; none without one.
+std::optional<uint64_t> until_timed() {
+    const Machine& m = machine();
+    if (!m.timed) return std::nullopt;
+    return m.timed_at - std::min(m.timed_at, ticks_ms());
+}
+
+// The timed procedure, once its moment has come.
+void run_timed_procedure() {
+    Machine& m = machine();
+    if (!m.timed || ticks_ms() < m.timed_at) return;
+    const TimedProcedure procedure = m.timed;
+    m.timed = nullptr;
+    procedure();
+}
+
 // Every wait for input or time: once the script is through, a wait means quit.
 void begin_wait() {
     if (machine().script.finished(machine().vclock)) request_quit();
@@ -108,24 +126,28 @@ void pass_time(uint64_t target, uint64_t real_deadline) {
     m.in_wait = false;
     deliver_script(target);
     m.vclock = std::max(m.vclock, target);
+    run_timed_procedure();
 }
 
 // Blocks until input may be there: the script's next line (in a window at
-// the recorded pace), or the window's input.
+// the recorded pace), or the window's input; or until the timed procedure's moment.
 void wait_for_input() {
     Machine& m = machine();
+    const std::optional<uint64_t> wake = until_timed();
     if (const std::optional<uint64_t> next = m.script.next_moment()) {
-        const uint64_t target = std::max(m.vclock, *next);
+        uint64_t target = std::max(m.vclock, *next);
+        if (wake) target = std::min(target, m.vclock + *wake);
         pass_time(target, backend().ticks() + (target - m.vclock));
         return;
     }
     m.in_wait = m.open_wait = true;
     m.open_moment.reset();
     m.wait_start = backend().ticks();
-    const bool more = backend().wait_for_input();
+    const bool more = backend().wait_for_input(wake ? m.wait_start + *wake : UINT64_MAX);
     const uint64_t waited = std::max<uint64_t>(1, backend().ticks() - m.wait_start);
     m.vclock = m.open_moment.value_or(m.vclock + waited);
     m.in_wait = m.open_wait = false;
+    run_timed_procedure();
     if (!more) request_quit();
 }
 
@@ -238,6 +260,11 @@ void rescue() {
     const RescueProcedure procedure = machine().rescue;
     machine().rescue = nullptr;
     if (procedure) procedure();
+}
+
+void set_timed_procedure(TimedProcedure procedure, uint64_t at_ms) {
+    machine().timed = procedure;
+    machine().timed_at = at_ms;
 }
 
 void request_quit() { machine().quit = true; }

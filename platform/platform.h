@@ -75,6 +75,12 @@ using RescueProcedure = void (*)();
 void set_rescue_procedure(RescueProcedure procedure);
 void rescue();
 
+// A procedure the machine's waits run once its moment at_ms on ticks_ms() has
+// come; a wait for input wakes for it. One at a time: setting replaces it,
+// nullptr clears it. It runs once (cleared before the call) and does not wait.
+using TimedProcedure = void (*)();
+void set_timed_procedure(TimedProcedure procedure, uint64_t at_ms);
+
 // Unwinding to run(). Thrown by halt(), run_error() and by input or timer
 // calls once a quit has been requested.
 struct Halt { int code; };

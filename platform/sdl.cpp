@@ -66,9 +66,10 @@ public:
         if (pacing_.due(SDL_GetTicks64(), force, screen(), palette())) draw();
     }
 
-    bool wait_for_input() override {
+    bool wait_for_input(uint64_t deadline) override {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(pacing_.until_held(500, SDL_GetTicks64())))) handle(event);
+        const uint64_t wait = std::min<uint64_t>(500, deadline - std::min(deadline, ticks()));
+        if (SDL_WaitEventTimeout(&event, int(pacing_.until_held(wait, SDL_GetTicks64())))) handle(event);
         show_pending_frame();
         take_events();
         return true;

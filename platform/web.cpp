@@ -3,6 +3,7 @@
 // gets its turn while they sleep (emscripten_sleep under Asyncify).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/backend.h"
@@ -69,8 +70,8 @@ public:
         if (pacing_.due(now(), force, screen(), palette())) draw();
     }
 
-    bool wait_for_input() override {
-        const uint64_t end = ticks() + kInputWait;
+    bool wait_for_input(uint64_t deadline) override {
+        const uint64_t end = std::min(ticks() + kInputWait, deadline);
         for (uint64_t t = ticks(); web_events_waiting() == 0 && t < end; t = ticks()) {
             web_wait_for_event(unsigned(pacing_.until_held(end - t, now())));
             show_pending_frame();

@@ -496,12 +496,12 @@ TEST_F(EditorDialogs, TileFilesThatCannotBeReadAreRefused) {
     struct Case {
         std::string name, why;
     };
-    std::vector<Case> cases = {{"", "DATEI EXISTIERT NICHT."},
-                               {"nope.dat", "DATEI EXISTIERT NICHT."},
+    std::vector<Case> cases = {{"", "DATEI EXISTIERT NICHT!"},
+                               {"nope.dat", "DATEI EXISTIERT NICHT!"},
                                {"short.dat", "DATEI ZU KURZ FUER 240 PATTERN."},
-                               {"dir.dat", "DAS IST EIN VERZEICHNIS."},
-                               {"..", "KEIN EINFACHER DATEINAME."},
-                               {"../whole.dat", "KEIN EINFACHER DATEINAME."}};
+                               {"dir.dat", "DATEI EXISTIERT NICHT!"},
+                               {"..", "DATEI EXISTIERT NICHT!"},
+                               {"../whole.dat", "DATEI EXISTIERT NICHT!"}};
     if (locked) cases.push_back({"locked.dat", "DATEI NICHT LESBAR."});
     std::vector<Byte> tiles(PatternBytes, 0xAB);
     for (const Case& c : cases) {
@@ -534,6 +534,45 @@ TEST_F(EditorDialogs, ChangePatternKeepsTheTilesUntilAFileIsRead) {
     EXPECT_EQ(first_->Name, "good.dat");
     EXPECT_TRUE(HoldsTiles(*first_, 7));
 }
+
+// ---------------------------------------------------------------- missing files
+
+enum class FileBox { LevelLaden, NeuePattern, EntityPicture };
+
+std::ostream& operator<<(std::ostream& os, FileBox b) {
+    return os << (b == FileBox::LevelLaden ? "LEVEL LADEN" : b == FileBox::NeuePattern ? "NEUE PATTERN" : "EditName");
+}
+
+class MissingFiles : public EditorDialogs, public testing::WithParamInterface<std::tuple<FileBox, std::string>> {};
+
+// "LEVEL LADEN", "NEUE PATTERN" and an entity's picture say the same of a
+// missing file, a directory and a name with "..", and name what was looked for.
+TEST_P(MissingFiles, AreNotedAlike) {
+    const auto& [box, name] = GetParam();
+    std::filesystem::create_directory("ordner.dat");
+    MakeRecords();
+    switch (box) {
+        case FileBox::LevelLaden:
+            Script(Type(name));
+            EXPECT_THROW(Load_Level(), platform::QuitRequest);
+            break;
+        case FileBox::NeuePattern:
+            Script(Type(name));
+            EXPECT_THROW(New_Pattern(), platform::QuitRequest);
+            break;
+        case FileBox::EntityPicture:
+            Script(Pick(4) + Type(name));
+            EXPECT_THROW(Change_Sign(r_.S), platform::QuitRequest);
+            break;
+    }
+    EXPECT_TRUE(Shows(BoxLineRow, CBlue, "DATEI EXISTIERT NICHT!"));
+    EXPECT_TRUE(Shows(BoxLineRow + CSmalldY, CBlue, "GESUCHT: \"" + name + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MissingFiles,
+                         testing::Combine(testing::Values(FileBox::LevelLaden, FileBox::NeuePattern,
+                                                          FileBox::EntityPicture),
+                                          testing::Values("nope.dat", "ordner.dat", "..")));
 
 // "*" opens the file chooser; a pattern that matches nothing gives an empty
 // name, refused as a missing file.

@@ -1,5 +1,6 @@
 // The editor's main menu and the life of its level: new, load, save, rename,
-// leave, the questions on the way, and the rescue file on a forced quit.
+// leave, the questions on the way, the rescue file on a forced quit, and the
+// recovery copy.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -233,6 +234,129 @@ TEST_F(EditorLevel, AForcedQuitWritesAChangedLevelToANewRescueFile) {
     ASSERT_TRUE(Read_Level_For_Editor("rett0002.lvl").ok);
     EXPECT_EQ(Level->Name, "gerettet.lvl");
     EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+}
+
+// ---------------------------------------------------------------- recovery copy
+
+// A box waiting for the key of its moment.
+void WaitInABox() { OutBoxKey("HINWEIS:", "WARTEN"); }
+
+// Painting a cell (entering the editing loop is a change already) and leaving.
+const std::string PaintAndLeave = "key Return\n" + test::editor_keys::LeavePattern;
+
+// Written RecoveryDelayMs after the first change the copy lacks, while the
+// editor waits for a key; not before, and not again without a change.
+TEST_F(EditorLevel, TheRecoveryCopyFollowsTheChangesThirtySecondsLate) {
+    OpenLevel("gut.lvl", false);
+    Begin_Recovery();
+    // Reads at 60 s, 89.999 s, 90 s, 150 s, 179.999 s and 180 s.
+    Script("wait 60000\nkey Space\n" + PaintAndLeave + "wait 29999\nkey Space\nwait 1\nkey Space\n"
+           "wait 60000\nkey Space\n" +
+           test::editor_keys::LeavePattern + "wait 29999\nkey Space\nwait 1\nkey Space");
+    WaitInABox();  // a minute without a change
+    EXPECT_FALSE(Exists(RecoveryName));
+    Edit_Level();  // painted at 60 s
+    WaitInABox();
+    EXPECT_FALSE(Exists(RecoveryName));
+    WaitInABox();
+    EXPECT_EQ(platform::ticks_ms(), 90000u);
+    ASSERT_TRUE(Exists(RecoveryName));
+    EXPECT_TRUE(Level_Geaendert);
+    const std::vector<Byte> copy = test::read_file(RecoveryName);
+    ASSERT_TRUE(Write_Level("vergleich.lvl").ok);
+    EXPECT_EQ(test::read_file("vergleich.lvl"), copy);
+    Level_Geaendert = true;
+
+    fs::remove(RecoveryName);
+    WaitInABox();  // a minute without a change
+    EXPECT_FALSE(Exists(RecoveryName));
+    Edit_Level();  // a change at 150 s
+    WaitInABox();
+    EXPECT_FALSE(Exists(RecoveryName));
+    WaitInABox();
+    EXPECT_TRUE(Exists(RecoveryName));
+}
+
+// Saving the level, a new level and loading one end the copy; leaving the
+// editor too (see below).
+TEST_F(EditorLevel, SavingANewLevelAndLoadingRemoveTheCopy) {
+    OpenLevel("gut.lvl", false);
+    ASSERT_TRUE(Write_Level("gut.lvl").ok);
+    const struct {
+        const char* what;
+        std::string answers;
+        void (*action)();
+    } cases[] = {
+        {"LEVEL SPEICHERN", Ja, Save_Level},
+        {"LEVEL LADEN", Nein + "\ntype gut.lvl\nkey Return", Load_Level},
+        {"NEUER LEVEL", Nein + "\n" + Fertig, New_Level},
+    };
+    Begin_Recovery();
+    for (const auto& c : cases) {
+        Script(test::editor_keys::LeavePattern + "wait 30000\nkey Space\n" + c.answers);
+        Edit_Level();
+        WaitInABox();
+        ASSERT_TRUE(Exists(RecoveryName)) << c.what;
+        c.action();
+        EXPECT_FALSE(Exists(RecoveryName)) << c.what;
+    }
+}
+
+// At its start the editor offers a copy: "JA" opens it as a changed level
+// (saved under its own name, or rescued on a quit), "NEIN" keeps it.
+TEST_F(EditorLevel, TheEditorOffersTheCopyAtItsStart) {
+    OpenLevel("gut.lvl", true);
+    ASSERT_TRUE(Write_Level(RecoveryName).ok);
+    Kill_Level();
+    const std::vector<Byte> copy = test::read_file(RecoveryName);
+    const struct {
+        const char* what;
+        std::string keys;  // after the note
+        bool kept;
+        const char* holder;  // the file that then holds the level
+    } cases[] = {
+        {"NEIN", Nein + "\n" + Beenden, true, ""},
+        {"JA, saved", Ja + "\n" + LevelSpeichern + "\n" + Beenden, false, "gut.lvl"},
+        {"JA, left unsaved", Ja + "\n" + Beenden + "\n" + Nein, false, ""},
+        {"JA, a quit", Ja + "\nwait 10\nbutton none", false, "rett0001.lvl"},  // the main menu's read quits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("gut.lvl");
+        test::write_file(RecoveryName, copy);
+        const bool quits = c.holder == std::string("rett0001.lvl");
+        if (quits) {
+            platform::script_append("key Space\n" + c.keys);
+            EXPECT_THROW(Edit(), platform::QuitRequest);
+            Kill_Level();
+        } else {
+            Script("key Space\n" + c.keys);
+            Edit();
+        }
+        EXPECT_EQ(Exists(RecoveryName), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(test::read_file(RecoveryName), copy);
+        }
+        if (*c.holder == 0) continue;
+        ASSERT_TRUE(Read_Level_For_Editor(c.holder).ok);
+        EXPECT_EQ(Level->Name, "gut.lvl");
+        EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 77);
+        Kill_Level();
+    }
+}
+
+// A damaged copy gets the failure box and stays; a copy not taken goes to a
+// rescue file before this run's copy takes its place.
+TEST_F(EditorLevel, ACopyNotTakenIsKept) {
+    test::write_file(RecoveryName, {1, 2, 3});
+    Script("key Space\n" + Beenden);
+    Edit();
+    EXPECT_EQ(test::read_file(RecoveryName), std::vector<Byte>({1, 2, 3}));
+
+    Script("key Space\n" + NeuerLevel + "\n" + Fertig + "\nwait 30100\n" + Beenden + "\n" + Nein);
+    Edit();
+    EXPECT_EQ(test::read_file("rett0001.lvl"), std::vector<Byte>({1, 2, 3}));
+    EXPECT_FALSE(Exists(RecoveryName));
 }
 
 // "bau.lvl" of the data set was built through the editor's menus, dialogs and

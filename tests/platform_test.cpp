@@ -165,6 +165,32 @@ TEST_F(Script, WithoutScriptTimePassesAndReadingQuits) {
     EXPECT_THROW(platform::read_key(), QuitRequest);
 }
 
+// The moments on the clock the timed procedure ran at.
+std::vector<uint64_t> timed_runs;
+void note_timed_run() { timed_runs.push_back(platform::ticks_ms()); }
+
+// A blocking read wakes at the procedure's moment, which runs once; a later
+// one waits behind the next line; cleared, it does not run.
+TEST_F(Script, TheTimedProcedureRunsAtItsMomentInAWait) {
+    timed_runs.clear();
+    platform::script_append("wait 5000\ntype x\nwait 1000\ntype y\nwait 10000\nbutton none\n");
+    platform::set_timed_procedure(note_timed_run, 2000);
+    EXPECT_EQ(platform::read_key(), 'x');
+    EXPECT_EQ(platform::ticks_ms(), 5000u);
+    EXPECT_EQ(timed_runs, std::vector<uint64_t>{2000});
+
+    platform::set_timed_procedure(note_timed_run, 7000);
+    EXPECT_EQ(platform::read_key(), 'y');
+    EXPECT_EQ(timed_runs.size(), 1u);
+    platform::delay(1000);
+    EXPECT_EQ(timed_runs, (std::vector<uint64_t>{2000, 7000}));
+
+    platform::set_timed_procedure(note_timed_run, 8000);
+    platform::set_timed_procedure(nullptr, 0);
+    platform::delay(2000);
+    EXPECT_EQ(timed_runs.size(), 2u);
+}
+
 TEST_F(Script, BadLinesAreRefusedWithTheirNumber) {
     for (const char* line : {"key Nokey", "jump 3", "wait x", "mouse 1", "button middle", "shot"}) {
         try {
