@@ -33,6 +33,7 @@
 #include "memory/vmm.h"
 #include "memory/vvp.h"
 #include "platform/platform.h"
+#include "tests/level_builder.h"
 #include "ui/tak_menu.h"
 
 namespace {
@@ -92,22 +93,17 @@ const std::vector<std::string> PictureNames = {
     "geld1.cel", "held.cel", "hai_l1.cel", "4711_r3.cel", "bonus.cel", "gag.cel", "stein.cel",
     "plat.cel",  "s_an.cel", "fehlt.cel",  "",           "../lib.pic", std::string(300, 'x')};
 
-Byte* RandomBlock(Dice& dice, Longint Size) {
-    void* block = nullptr;
-    GetMem(block, Word(Size));
-    Byte* bytes = static_cast<Byte*>(block);
-    for (Longint b = 0; b < Size; ++b) bytes[b] = Byte(dice.Range(0, 255));
-    return bytes;
+// Block contents: byte after byte from the dice.
+auto RandomBytes(Dice& dice) {
+    return [&dice](Longint) { return Byte(dice.Range(0, 255)); };
 }
 
 void AddTileSets(Dice& dice, std::vector<std::string>& names) {
     const int sets = dice.Range(0, 3);
     for (int i = 0; i < sets; ++i) {
-        PPGrafik p = NewRecord<TPGrafik>();
-        p->Name = dice.Chance(80) ? "set" + std::to_string(dice.Range(0, 2)) + ".dat" : "";
-        p->Grafik = RandomBlock(dice, PatternBytes);
-        Pattern_List_Insert(p);
-        names.push_back(p->Name);
+        const std::string name = dice.Chance(80) ? "set" + std::to_string(dice.Range(0, 2)) + ".dat" : "";
+        test::Add_Tile_Set(name, RandomBytes(dice));
+        names.push_back(name);
     }
     names.push_back("fehlt.dat");
 }
@@ -126,85 +122,76 @@ void FillCells(Dice& dice, TEbene& e) {
 void AddLayers(Dice& dice, const std::vector<std::string>& sets) {
     const int layers = dice.Range(0, 5);
     for (int i = 0; i < layers; ++i) {
-        PEbene e = NewRecord<TEbene>();
-        e->PatternName = dice.Pick(sets);
-        e->EbenenName = "ebene" + std::to_string(i);
-        e->Daten = RandomBlock(dice, CellMapBytes());
+        const std::string set = dice.Pick(sets);
+        const PEbene e = test::Add_Layer(TEbene{.PatternName = set, .EbenenName = "ebene" + std::to_string(i)},
+                                         RandomBytes(dice));
         FillCells(dice, *e);
         e->Flags = dice.Bits(0, 15);
         e->Prioritaet = dice.Int(-5, 5);
         e->GranX = dice.Int(-3, 4);
         e->GranY = dice.Int(-3, 4);
-        Ebenen_List_Insert(e);
     }
 }
 
 void AddSigns(Dice& dice, int w, int h) {
-    for (int i = dice.Range(0, 12); i > 0; --i) {
-        PSign s = NewRecord<TSign>();
-        s->pX = dice.Int(-32, w + 32);
-        s->pY = dice.Int(-32, h + 32);
-        s->Art = dice.Bits(0, 5);
-        s->Flags = dice.Bits(0, 7);
-        s->EditName = dice.Pick(PictureNames);
-        Sign_List_Insert(s);
-    }
+    for (int i = dice.Range(0, 12); i > 0; --i)
+        test::Add_Record(TSign{.pX = dice.Int(-32, w + 32),
+                               .pY = dice.Int(-32, h + 32),
+                               .Art = dice.Bits(0, 5),
+                               .Flags = dice.Bits(0, 7),
+                               .EditName = dice.Pick(PictureNames)});
 }
 
 void AddPlatforms(Dice& dice, int w, int h) {
     for (int i = dice.Range(0, 8); i > 0; --i) {
-        PPlat p = NewRecord<TPlat>();
-        p->minX = dice.Int(-32, w);
-        p->maxX = dice.Int(p->minX, w + 32);
-        p->minY = dice.Int(-32, h);
-        p->maxY = dice.Int(p->minY, h + 32);
-        p->pX = dice.Int(p->minX, p->maxX);
-        p->pY = dice.Int(p->minY, p->maxY);
-        p->SchalterX = dice.Int(-32, w + 32);
-        p->SchalterY = dice.Int(-32, h + 32);
-        p->Art = dice.Bits(0, 6);
-        p->Flags = dice.Bits(0, 1);
-        p->AnAus = dice.Chance(50);
-        p->Counter = dice.Bits(0, 100);
-        p->SchalterName = dice.Pick(PictureNames);
-        p->EditName = dice.Pick(PictureNames);
-        Plat_List_Insert(p);
+        TPlat p;
+        p.minX = dice.Int(-32, w);
+        p.maxX = dice.Int(p.minX, w + 32);
+        p.minY = dice.Int(-32, h);
+        p.maxY = dice.Int(p.minY, h + 32);
+        p.pX = dice.Int(p.minX, p.maxX);
+        p.pY = dice.Int(p.minY, p.maxY);
+        p.SchalterX = dice.Int(-32, w + 32);
+        p.SchalterY = dice.Int(-32, h + 32);
+        p.Art = dice.Bits(0, 6);
+        p.Flags = dice.Bits(0, 1);
+        p.AnAus = dice.Chance(50);
+        p.Counter = dice.Bits(0, 100);
+        p.SchalterName = dice.Pick(PictureNames);
+        p.EditName = dice.Pick(PictureNames);
+        test::Add_Record(p);
     }
 }
 
 void AddCreatures(Dice& dice, int w, int h) {
-    for (int i = dice.Range(0, 12); i > 0; --i) {
-        PWesen c = NewRecord<TWesen>();
-        c->Leben = dice.Int(-1, 5);
-        c->R = dice.Int(-2, 2);
-        c->vX = dice.Int(-8, 8);
-        c->vY = dice.Int(-8, 8);
-        c->pX = dice.Int(-32, w + 32);
-        c->pY = dice.Int(-32, h + 32);
-        c->Art = dice.Bits(0, 5);
-        c->Flags = dice.Bits(0, 3);
-        c->Counter = dice.Bits(0, 20);
-        c->EditName = dice.Pick(PictureNames);
-        Wesen_List_Insert(c);
-    }
+    for (int i = dice.Range(0, 12); i > 0; --i)
+        test::Add_Record(TWesen{.Leben = dice.Int(-1, 5),
+                                .R = dice.Int(-2, 2),
+                                .vX = dice.Int(-8, 8),
+                                .vY = dice.Int(-8, 8),
+                                .pX = dice.Int(-32, w + 32),
+                                .pY = dice.Int(-32, h + 32),
+                                .Art = dice.Bits(0, 5),
+                                .Flags = dice.Bits(0, 3),
+                                .Counter = dice.Bits(0, 20),
+                                .EditName = dice.Pick(PictureNames)});
 }
 
 void AddHero(Dice& dice, int w, int h) {
-    Held = NewRecord<THeld>();
-    Held->Leben = dice.Int(0, 5);
-    Held->Energie = dice.Int(0, 100);
-    Held->Punkte1 = dice.Int(0, 999);
-    Held->Punkte2 = dice.Int(0, 999);
-    Held->Punkte3 = dice.Int(0, 999);
-    Held->R = dice.Int(-2, 2);
-    Held->vX = dice.Int(-8, 8);
-    Held->vY = dice.Int(-8, 8);
-    Held->pX = dice.Int(0, w);
-    Held->pY = dice.Int(0, h);
-    Held->Waffe = dice.Bits(0, 3);
-    Held->Flags = dice.Bits(0, 63);
-    Held->Counter = dice.Bits(0, 20);
-    Held->EditName = dice.Pick(PictureNames);
+    *test::The_Hero() = THeld{.Leben = dice.Int(0, 5),
+                              .Energie = dice.Int(0, 100),
+                              .Punkte1 = dice.Int(0, 999),
+                              .Punkte2 = dice.Int(0, 999),
+                              .Punkte3 = dice.Int(0, 999),
+                              .R = dice.Int(-2, 2),
+                              .vX = dice.Int(-8, 8),
+                              .vY = dice.Int(-8, 8),
+                              .pX = dice.Int(0, w),
+                              .pY = dice.Int(0, h),
+                              .Waffe = dice.Bits(0, 3),
+                              .Flags = dice.Bits(0, 63),
+                              .Counter = dice.Bits(0, 20),
+                              .EditName = dice.Pick(PictureNames)};
 }
 
 // A random level of 1 to MaxLevelCells cells, written to file Name and

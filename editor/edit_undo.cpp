@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <tuple>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "level/record_fields.h"
 
 namespace Tak_Edit {
 namespace {
@@ -79,24 +80,28 @@ template <class T> void Put(Integer Nr, T* Was) {
     }
 }
 
-// The fields a step restores: all but the link and what the record owns
-// (pictures, cell map, tiles). A picture follows its name.
-template <class R> auto Fields(R& X) {
-    using T = std::remove_const_t<R>;
-    if constexpr (std::is_same_v<T, TSign>)
-        return std::tie(X.pX, X.pY, X.Art, X.Flags, X.EditName);
-    else if constexpr (std::is_same_v<T, TPlat>)
-        return std::tie(X.SchalterX, X.SchalterY, X.maxX, X.maxY, X.minX, X.minY, X.pX, X.pY, X.Art, X.Flags,
-                        X.AnAus, X.Counter, X.SchalterName, X.EditName);
-    else if constexpr (std::is_same_v<T, TWesen>)
-        return std::tie(X.Leben, X.R, X.vX, X.vY, X.pX, X.pY, X.Art, X.Flags, X.Counter, X.EditName);
-    else if constexpr (std::is_same_v<T, THeld>)
-        return std::tie(X.Leben, X.Energie, X.Punkte1, X.Punkte2, X.Punkte3, X.R, X.vX, X.vY, X.pX, X.pY, X.Waffe,
-                        X.Flags, X.Counter, X.EditName);
-    else if constexpr (std::is_same_v<T, TEbene>)
-        return std::tie(X.Pattern, X.PatternName, X.EbenenName, X.Flags, X.Prioritaet, X.GranX, X.GranY);
-    else
-        return std::tie(X.Name);
+// Hands Take the fields of two records side by side.
+template <class F> struct Field_Pairs {
+    F& Take;
+    void Number(const char*, auto& A, auto& B) { Take(A, B); }
+    void Flag(const char*, auto& A, auto& B) { Take(A, B); }
+    void Text(const char*, auto& A, auto& B) { Take(A, B); }
+    void Link(const char*) {}
+};
+
+// Calls Take(a, b) with each field a step restores, of A and of B: all but
+// the links and what the record owns (pictures, cell map, tiles); a layer
+// also its tile set. A picture follows its name (see Restore).
+template <class RA, class RB, class F> void For_Restored(RA& A, RB& B, F Take) {
+    Field_Pairs<F> pairs{Take};
+    Walk_Fields(pairs, A, B);
+    if constexpr (RecordOf<RA, TEbene>) Take(A.Pattern, B.Pattern);
+}
+
+template <class T> bool Same_Restored(const T& A, const T& B) {
+    bool same = true;
+    For_Restored(A, B, [&same](const auto& a, const auto& b) { same = same && a == b; });
+    return same;
 }
 
 // A picture whose name changed is loaded anew from its file, as a loaded level's is.
@@ -108,7 +113,7 @@ void Follow_Name(TCel& Pic, const std::string& Name, const std::string& Old) {
 
 template <class T> void Restore(T& Record, const T& From) {
     const T Old = Record;
-    Fields(Record) = Fields(From);
+    For_Restored(Record, From, [](auto& To, const auto& Value) { To = Value; });
     if constexpr (requires { Record.EditPic; }) Follow_Name(Record.EditPic, Record.EditName, Old.EditName);
     if constexpr (requires { Record.SchalterPic; })
         Follow_Name(Record.SchalterPic, Record.SchalterName, Old.SchalterName);
@@ -337,7 +342,7 @@ void Change_End() {
         if (Now == nullptr) return;
         if (Before == nullptr)
             Push(O.Wo, Moved<T>{Now, true});
-        else if (Fields(*Before) != Fields(*Now))
+        else if (!Same_Restored(*Before, *Now))
             Push(O.Wo, Changed<T>{*Before, *Now});
     });
 }

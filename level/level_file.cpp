@@ -1,13 +1,12 @@
 #include "level/level_file.h"
 
 #include <algorithm>
-#include <concepts>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "gfx/cnt.h"
+#include "level/record_fields.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
 
@@ -21,25 +20,31 @@ constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;  // far above the larges
 
 // ---------------------------------------------------------------- record layouts
 
+// A little-endian word at At, as LeWord reads it.
+void PutLeWord(Byte* At, Word Value) {
+    At[0] = Byte(Value);
+    At[1] = Byte(Value >> 8);
+}
+
 // Takes the fields of a record from its file bytes, one after another.
 class FieldReader {
 public:
     explicit FieldReader(const Byte* Bytes) : at_(Bytes) {}
-    void Number(Word& Value) {
+    void Number(const char*, Word& Value) {
         Value = LeWord(at_);
         at_ += 2;
     }
-    void Number(Integer& Value) {
+    void Number(const char* Name, Integer& Value) {
         Word raw = 0;
-        Number(raw);
+        Number(Name, raw);
         Value = Integer(raw);
     }
-    void Flag(bool& Value) { Value = *at_++ != 0; }
-    void Text(std::string& Value) {
+    void Flag(const char*, bool& Value) { Value = *at_++ != 0; }
+    void Text(const char*, std::string& Value) {
         Value.assign(reinterpret_cast<const char*>(at_ + 1), at_[0]);
         at_ += TextFieldSize;
     }
-    void Link() { at_ += LinkSize; }
+    void Link(const char*) { at_ += LinkSize; }
 
 private:
     const Byte* at_;
@@ -49,128 +54,33 @@ private:
 class FieldWriter {
 public:
     explicit FieldWriter(Byte* Bytes) : at_(Bytes) {}
-    void Number(Word Value) {
-        at_[0] = Byte(Value);
-        at_[1] = Byte(Value >> 8);
+    void Number(const char*, Word Value) {
+        PutLeWord(at_, Value);
         at_ += 2;
     }
-    void Number(Integer Value) { Number(Word(Value)); }
-    void Flag(bool Value) { *at_++ = Value ? 1 : 0; }
-    void Text(const std::string& Value) {
+    void Number(const char* Name, Integer Value) { Number(Name, Word(Value)); }
+    void Flag(const char*, bool Value) { *at_++ = Value ? 1 : 0; }
+    void Text(const char*, const std::string& Value) {
         const size_t length = std::min(Value.size(), MaxTextLength);
         at_[0] = Byte(length);
         std::copy_n(Value.data(), length, at_ + 1);
         std::fill(at_ + 1 + length, at_ + TextFieldSize, Byte{0});
         at_ += TextFieldSize;
     }
-    void Link() { at_ = std::fill_n(at_, LinkSize, Byte{0}); }
+    void Link(const char*) { at_ = std::fill_n(at_, LinkSize, Byte{0}); }
 
 private:
     Byte* at_;
 };
 
-template <class R, class T>
-concept RecordOf = std::same_as<std::remove_const_t<R>, T>;
-
-template <class F, RecordOf<TLevel> R> void Layout(F& f, R& r) {
-    f.Text(r.Name);
-    f.Text(r.Ersteller);
-    f.Text(r.Datum);
-    f.Text(r.Kommentar);
-    f.Number(r.dX);
-    f.Number(r.dY);
-}
-
-template <class F, RecordOf<TPGrafik> R> void Layout(F& f, R& r) {
-    f.Link();  // Grafik
-    f.Text(r.Name);
-    f.Link();  // Next
-}
-
-template <class F, RecordOf<TEbene> R> void Layout(F& f, R& r) {
-    f.Link();  // Pattern
-    f.Text(r.PatternName);
-    f.Text(r.EbenenName);
-    f.Link();  // Daten
-    f.Number(r.Flags);
-    f.Number(r.Prioritaet);
-    f.Number(r.GranX);
-    f.Number(r.GranY);
-    f.Link();  // Next
-}
-
-template <class F, RecordOf<TSign> R> void Layout(F& f, R& r) {
-    f.Number(r.pX);
-    f.Number(r.pY);
-    f.Number(r.Art);
-    f.Number(r.Flags);
-    f.Link();  // Next
-    f.Link();  // EditPic
-    f.Text(r.EditName);
-}
-
-// The single byte AnAus leaves the later words at odd offsets.
-template <class F, RecordOf<TPlat> R> void Layout(F& f, R& r) {
-    f.Number(r.SchalterX);
-    f.Number(r.SchalterY);
-    f.Number(r.maxX);
-    f.Number(r.maxY);
-    f.Number(r.minX);
-    f.Number(r.minY);
-    f.Number(r.pX);
-    f.Number(r.pY);
-    f.Number(r.Art);
-    f.Number(r.Flags);
-    f.Flag(r.AnAus);
-    f.Number(r.Counter);
-    f.Link();  // Next
-    f.Link();  // SchalterPic
-    f.Link();  // EditPic
-    f.Text(r.SchalterName);
-    f.Text(r.EditName);
-}
-
-template <class F, RecordOf<THeld> R> void Layout(F& f, R& r) {
-    f.Number(r.Leben);
-    f.Number(r.Energie);
-    f.Number(r.Punkte1);
-    f.Number(r.Punkte2);
-    f.Number(r.Punkte3);
-    f.Number(r.R);
-    f.Number(r.vX);
-    f.Number(r.vY);
-    f.Number(r.pX);
-    f.Number(r.pY);
-    f.Number(r.Waffe);
-    f.Number(r.Flags);
-    f.Number(r.Counter);
-    f.Link();  // EditPic
-    f.Text(r.EditName);
-}
-
-template <class F, RecordOf<TWesen> R> void Layout(F& f, R& r) {
-    f.Number(r.Leben);
-    f.Number(r.R);
-    f.Number(r.vX);
-    f.Number(r.vY);
-    f.Number(r.pX);
-    f.Number(r.pY);
-    f.Number(r.Art);
-    f.Number(r.Flags);
-    f.Number(r.Counter);
-    f.Link();  // Next
-    f.Link();  // EditPic
-    f.Text(r.EditName);
-}
-
 template <class R> void Decode(const Byte* Bytes, R& Record) {
     FieldReader fields(Bytes);
-    Layout(fields, Record);
+    Walk_Fields(fields, Record);
 }
 
 template <class R> void Encode(const R& Record, Byte* Bytes) {
     FieldWriter fields(Bytes);
-    Layout(fields, Record);
+    Walk_Fields(fields, Record);
 }
 
 // ---------------------------------------------------------------- reading
@@ -441,7 +351,7 @@ public:
     explicit LevelFilePieces(size_t Size) : own_(std::make_unique_for_overwrite<Byte[]>(Size)) {}
 
     template <class R> void Chunk(Word Identifier, const R& Record) {
-        FieldWriter(Take(IdentifierSize)).Number(Identifier);
+        PutLeWord(Take(IdentifierSize), Identifier);
         Encode(Record, Take(RecordSize<R>));
     }
 

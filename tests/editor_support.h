@@ -14,6 +14,7 @@
 #include "input/maus.h"
 #include "level/level_lists.h"
 #include "memory/vmm.h"
+#include "tests/level_builder.h"
 #include "tests/test_support.h"
 #include "ui/tak_menu.h"
 
@@ -57,23 +58,17 @@ protected:
         Level_Geaendert = false;
     }
 
-    // A layer with a zeroed cell map, appended to the list.
+    // A layer with empty cells on the first tile set, appended to the list.
     static PEbene AddLayer(Word Flags = CDraw | CSolid | CSprites, Integer GranX = 1, Integer GranY = 1,
                            const std::string& Name = "noname") {
-        PEbene E = NewRecord<TEbene>();
-        void* cells = nullptr;
-        GetMem(cells, Word(CellMapBytes()));
-        std::memset(cells, 0, size_t(CellMapBytes()));
-        E->Daten = static_cast<Byte*>(cells);
-        E->Flags = Flags;
-        E->GranX = GranX;
-        E->GranY = GranY;
-        E->Prioritaet = 1;
-        E->EbenenName = Name;
-        E->Pattern = Pattern_List_Anfang->Next != Pattern_List_Ende ? Pattern_List_Anfang->Next : nullptr;
-        if (E->Pattern) E->PatternName = E->Pattern->Name;
-        Ebenen_List_Insert(E);
-        return E;
+        const PPGrafik First = Pattern_List_Anfang->Next != Pattern_List_Ende ? Pattern_List_Anfang->Next : nullptr;
+        return Add_Layer(TEbene{.Pattern = First,
+                                .PatternName = First ? First->Name : "",
+                                .EbenenName = Name,
+                                .Flags = Flags,
+                                .Prioritaet = 1,
+                                .GranX = GranX,
+                                .GranY = GranY});
     }
 
     // Tile byte i of a tile set made with seed s: every tile differs from the
@@ -82,14 +77,7 @@ protected:
 
     // A tile set in memory, appended to the list.
     static PPGrafik AddTiles(const std::string& Name = "tiles.dat", Byte seed = 0) {
-        PPGrafik P = NewRecord<TPGrafik>();
-        void* tiles = nullptr;
-        GetMem(tiles, PatternBytes);
-        P->Grafik = static_cast<Byte*>(tiles);
-        for (size_t i = 0; i < PatternBytes; ++i) P->Grafik[i] = TileByte(i, seed);
-        P->Name = Name;
-        Pattern_List_Insert(P);
-        return P;
+        return Add_Tile_Set(Name, [seed](Longint i) { return TileByte(size_t(i), seed); });
     }
 
     // A tile set file of `bytes` bytes (61440 for a whole one).

@@ -234,6 +234,20 @@ TEST_F(EditUndo, DialogUndoneTakesThePictureBackWithItsName) {
     EXPECT_GT(S->EditPic->dX, 0);
 }
 
+TEST_F(EditUndo, LayerDialogUndoneTakesTheTileSetBackWithItsName) {
+    Build();
+    const PPGrafik First = Pattern_List_Anfang->Next, Second = AddTiles("zwei.dat", 1);
+    const PEbene E = Nth_Ebene(1);
+    Run(Menu_Item(Ebenendaten) + Item(0) + Item(1) + LastItem + LeavePattern);
+    ASSERT_EQ(E->Pattern, Second);
+    Run(CtrlZ + LeavePattern);
+    EXPECT_EQ(E->Pattern, First);
+    EXPECT_EQ(E->PatternName, "tiles.dat");
+    Run(CtrlY + LeavePattern);
+    EXPECT_EQ(E->Pattern, Second);
+    EXPECT_EQ(E->PatternName, "zwei.dat");
+}
+
 TEST_F(EditUndo, HistoryKeepsOnlyChangedCellsAndDropsTheOldestStepsBeyondItsBound) {
     MakeLevel(255, 128);
     AddTiles();

@@ -15,6 +15,7 @@
 #include "input/kbd.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
+#include "tests/level_builder.h"
 #include "tests/test_support.h"
 #include "ui/tak_menu.h"
 
@@ -49,35 +50,21 @@ protected:
         Start_Level(TLevel{"", "", "", "", dX, dY});
         PEbene E = AddLayer(CSprites);
         Fill(*E, 0, Floor / 16, dX - 1, Floor / 16, Ground);
-        if (!Held) Held = NewRecord<THeld>();
-        Held->pX = 200;
-        Held->pY = Floor;
-        Held->Counter = 1;
+        PHeld hero = test::The_Hero();
+        hero->pX = 200;
+        hero->pY = Floor;
+        hero->Counter = 1;
         return E;
     }
 
     PEbene AddLayer(Word Flags, Integer GranX = 1, Integer GranY = 1) {
-        PEbene E = NewRecord<TEbene>();
-        void* cells = nullptr;
-        GetMem(cells, Word(CellMapBytes()));
-        std::memset(cells, 0, size_t(CellMapBytes()));
-        E->Daten = static_cast<Byte*>(cells);
-        E->Flags = Flags;
-        E->GranX = GranX;
-        E->GranY = GranY;
-        Ebenen_List_Insert(E);
-        return E;
+        return test::Add_Layer(
+            TEbene{.PatternName = "", .EbenenName = "", .Flags = Flags, .GranX = GranX, .GranY = GranY});
     }
 
     // A tile set whose tile n is filled with colour n (tile 0 with colour 200).
     PPGrafik AddTiles() {
-        PPGrafik P = NewRecord<TPGrafik>();
-        void* tiles = nullptr;
-        GetMem(tiles, PatternBytes);
-        P->Grafik = static_cast<Byte*>(tiles);
-        for (int n = 0; n < 240; ++n) std::memset(P->Grafik + 256 * n, n == 0 ? 200 : n, 256);
-        Pattern_List_Insert(P);
-        return P;
+        return test::Add_Tile_Set("", [](Longint i) { return i < 256 ? Byte{200} : Byte(i / 256); });
     }
 
     static void Fill(TEbene& E, int c0, int r0, int c1, int r1, Byte t) {
@@ -93,38 +80,25 @@ protected:
     }
 
     PPlat AddPlat(Word Art, Integer minX, Integer maxX, Integer minY, Integer maxY) {
-        PPlat P = NewRecord<TPlat>();
-        P->Art = Art;
-        P->minX = minX;
-        P->maxX = maxX;
-        P->minY = minY;
-        P->maxY = maxY;
-        P->pX = minX;
-        P->pY = minY;
-        P->SchalterX = 1000;
-        P->SchalterY = 1000;
-        Plat_List_Insert(P);
-        return P;
+        return test::Add_Record(TPlat{.SchalterX = 1000,
+                                      .SchalterY = 1000,
+                                      .maxX = maxX,
+                                      .maxY = maxY,
+                                      .minX = minX,
+                                      .minY = minY,
+                                      .pX = minX,
+                                      .pY = minY,
+                                      .Art = Art,
+                                      .SchalterName = "",
+                                      .EditName = ""});
     }
 
     PSign AddSign(Word Art, Integer pX, Integer pY, Word Flags = 0) {
-        PSign S = NewRecord<TSign>();
-        S->Art = Art;
-        S->pX = pX;
-        S->pY = pY;
-        S->Flags = Flags;
-        Sign_List_Insert(S);
-        return S;
+        return test::Add_Record(TSign{.pX = pX, .pY = pY, .Art = Art, .Flags = Flags, .EditName = ""});
     }
 
     PWesen AddWesen(Word Art, Integer pX, Integer pY, Integer R = 1) {
-        PWesen W = NewRecord<TWesen>();
-        W->Art = Art;
-        W->pX = pX;
-        W->pY = pY;
-        W->R = R;
-        Wesen_List_Insert(W);
-        return W;
+        return test::Add_Record(TWesen{.R = R, .pX = pX, .pY = pY, .Art = Art, .EditName = ""});
     }
 
     static int Count(PSign) {

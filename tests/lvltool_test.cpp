@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
-#include "level/tak_typs.h"
+#include "level/record_fields.h"
 #include "platform/png.h"
 #include "tests/image_files.h"
 #include "tests/level_files.h"
@@ -115,6 +116,51 @@ TEST_F(LvltoolTest, HelpDocumentsBothCommandsAndWrongUseEndsWithCodeTwo) {
     for (const char* wrong : {"", "info", "resave a.lvl", "zeige a.lvl", "render a.lvl", "render a.lvl b.png c",
                               "render a.lvl b.png --layer", "render --layer x --layer y a.lvl b.png"})
         EXPECT_EQ(lvltool(wrong).code, 2) << wrong;
+}
+
+// The names of a record's fields as Walk_Fields gives them, links left out.
+struct FieldNames {
+    std::vector<std::string> names;
+    void Number(const char* Name, const auto&) { names.push_back(Name); }
+    void Flag(const char* Name, const auto&) { names.push_back(Name); }
+    void Text(const char* Name, const auto&) { names.push_back(Name); }
+    void Link(const char*) {}
+};
+
+template <class R> std::vector<std::string> names_of() {
+    const R record{};
+    FieldNames f;
+    Walk_Fields(f, record);
+    return f.names;
+}
+
+// The field names of Kind's line in the help, after "offset=", with the
+// lines that continue it (13 spaces in).
+std::vector<std::string> help_names(const std::string& help, const std::string& kind) {
+    const std::string continued = "\n" + std::string(13, ' ');
+    std::string text;
+    for (size_t at = help.find("\n        " + kind + " offset="); at != std::string::npos;) {
+        const size_t end = help.find('\n', at + 1);
+        text += help.substr(at, end - at);
+        at = help.compare(end, continued.size(), continued) == 0 ? end : std::string::npos;
+    }
+    std::vector<std::string> names;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        if (const size_t eq = word.find('='); eq != std::string::npos && word.substr(0, eq) != "offset")
+            names.push_back(word.substr(0, eq));
+    return names;
+}
+
+TEST_F(LvltoolTest, HelpNamesTheFieldsOfEachRecordAsInfoPrintsThem) {
+    const std::string help = lvltool("--help").out;
+    EXPECT_EQ(help_names(help, "header"), names_of<TLevel>());
+    EXPECT_EQ(help_names(help, "pattern"), names_of<TPGrafik>());
+    EXPECT_EQ(help_names(help, "ebene"), names_of<TEbene>());
+    EXPECT_EQ(help_names(help, "sign"), names_of<TSign>());
+    EXPECT_EQ(help_names(help, "plat"), names_of<TPlat>());
+    EXPECT_EQ(help_names(help, "held"), names_of<THeld>());
+    EXPECT_EQ(help_names(help, "wesen"), names_of<TWesen>());
 }
 
 // ---------------------------------------------------------------- render

@@ -9,6 +9,7 @@
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
 #include "level/level_file.h"
+#include "level/record_fields.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
@@ -76,116 +77,68 @@ std::string Quoted(const std::string& Text) {
     return out + "\"";
 }
 
-// One output line: a kind and field=value pairs, printed at the end of the
-// statement that builds it.
+// One output line: a kind, the offset and name=value pairs; a walker of
+// Walk_Fields, which adds the record's fields.
 class Line {
 public:
-    Line(const char* Kind, Longint Offset) : text_(Kind) { Field("offset", Offset); }
-    Line& Field(const char* Name, Longint Value) { return Add(Name, std::to_string(Value)); }
-    Line& Field(const char* Name, const std::string& Value) { return Add(Name, Quoted(Value)); }
-    ~Line() { std::printf("%s\n", text_.c_str()); }
+    Line(const char* Kind, Longint Offset) : text_(Kind) { Number("offset", Offset); }
+    void Number(const char* Name, Longint Value) { Add(Name, std::to_string(Value)); }
+    void Flag(const char* Name, bool Value) { Number(Name, Value); }
+    void Text(const char* Name, const std::string& Value) { Add(Name, Quoted(Value)); }
+    void Link(const char*) {}
+    void Print() const { std::printf("%s\n", text_.c_str()); }
 
 private:
-    Line& Add(const char* Name, const std::string& Value) {
-        text_ += std::string(" ") + Name + "=" + Value;
-        return *this;
-    }
+    void Add(const char* Name, const std::string& Value) { text_ += std::string(" ") + Name + "=" + Value; }
     std::string text_;
 };
 
+template <class R> void PrintRecord(const char* Kind, Longint Offset, const R& Record) {
+    Line line(Kind, Offset);
+    Walk_Fields(line, Record);
+    line.Print();
+}
+
 class ChunkPrinter : public LevelFileVisitor {
 public:
-    void OnHeader(const TLevel& k) override {
-        Line("header", 0)
-            .Field("Name", k.Name)
-            .Field("Ersteller", k.Ersteller)
-            .Field("Datum", k.Datum)
-            .Field("Kommentar", k.Kommentar)
-            .Field("dX", k.dX)
-            .Field("dY", k.dY);
-    }
+    void OnHeader(const TLevel& k) override { PrintRecord("header", 0, k); }
 
     void OnChunk(Longint Offset, Word) override { offset_ = Offset; }
 
-    void OnUnknown(Word Identifier) override { Line("unknown", offset_).Field("id", Identifier); }
+    void OnUnknown(Word Identifier) override {
+        Line line("unknown", offset_);
+        line.Number("id", Identifier);
+        line.Print();
+    }
 
     void OnPattern(const TPGrafik& r, Byte*) override {
         ++patterns_;
-        Line("pattern", offset_).Field("Name", r.Name);
+        PrintRecord("pattern", offset_, r);
     }
 
     void OnEbene(const TEbene& r, Byte*, Word) override {
         ++ebenen_;
-        Line("ebene", offset_)
-            .Field("PatternName", r.PatternName)
-            .Field("EbenenName", r.EbenenName)
-            .Field("Flags", r.Flags)
-            .Field("Prioritaet", r.Prioritaet)
-            .Field("GranX", r.GranX)
-            .Field("GranY", r.GranY);
+        PrintRecord("ebene", offset_, r);
     }
 
     void OnSign(const TSign& r) override {
         ++signs_;
-        Line("sign", offset_)
-            .Field("pX", r.pX)
-            .Field("pY", r.pY)
-            .Field("Art", r.Art)
-            .Field("Flags", r.Flags)
-            .Field("EditName", r.EditName);
+        PrintRecord("sign", offset_, r);
     }
 
     void OnPlat(const TPlat& r) override {
         ++plats_;
-        Line("plat", offset_)
-            .Field("SchalterX", r.SchalterX)
-            .Field("SchalterY", r.SchalterY)
-            .Field("maxX", r.maxX)
-            .Field("maxY", r.maxY)
-            .Field("minX", r.minX)
-            .Field("minY", r.minY)
-            .Field("pX", r.pX)
-            .Field("pY", r.pY)
-            .Field("Art", r.Art)
-            .Field("Flags", r.Flags)
-            .Field("AnAus", r.AnAus)
-            .Field("Counter", r.Counter)
-            .Field("SchalterName", r.SchalterName)
-            .Field("EditName", r.EditName);
+        PrintRecord("plat", offset_, r);
     }
 
     void OnHeld(const THeld& r) override {
         held_ = true;
-        Line("held", offset_)
-            .Field("Leben", r.Leben)
-            .Field("Energie", r.Energie)
-            .Field("Punkte1", r.Punkte1)
-            .Field("Punkte2", r.Punkte2)
-            .Field("Punkte3", r.Punkte3)
-            .Field("R", r.R)
-            .Field("vX", r.vX)
-            .Field("vY", r.vY)
-            .Field("pX", r.pX)
-            .Field("pY", r.pY)
-            .Field("Waffe", r.Waffe)
-            .Field("Flags", r.Flags)
-            .Field("Counter", r.Counter)
-            .Field("EditName", r.EditName);
+        PrintRecord("held", offset_, r);
     }
 
     void OnWesen(const TWesen& r) override {
         ++wesen_;
-        Line("wesen", offset_)
-            .Field("Leben", r.Leben)
-            .Field("R", r.R)
-            .Field("vX", r.vX)
-            .Field("vY", r.vY)
-            .Field("pX", r.pX)
-            .Field("pY", r.pY)
-            .Field("Art", r.Art)
-            .Field("Flags", r.Flags)
-            .Field("Counter", r.Counter)
-            .Field("EditName", r.EditName);
+        PrintRecord("wesen", offset_, r);
     }
 
     void PrintSummary() const {
