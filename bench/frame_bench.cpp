@@ -30,7 +30,7 @@ struct DemoLevel {
         VMM_Dir = std::string(LUMA_DATA_DIR) + "/";
         Ags_Init();
         AFS_Init();
-        Tak_Play_Init();
+        Stage_Init();
         VMM_GetMem(PSchmier, 64000);
         ready = Load("demo.lvl").ok && Held;
         if (!ready) return;

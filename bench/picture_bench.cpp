@@ -16,12 +16,12 @@
 
 #include "bench/bench_machine.h"
 #include "bench/largest_level.h"
-#include "game/level_picture.h"
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
 #include "memory/vmm.h"
 #include "platform/png.h"
 #include "tests/png_files.h"
+#include "view/level_picture.h"
 
 namespace {
 

@@ -313,7 +313,7 @@ void StartModules() {
     Tak_Typs_Init();
     Tak_Menu_Init();
     KBD_Init();
-    Tak_Play_Init();
+    Stage_Init();
 }
 
 // A fresh directory holding a copy of the data set becomes the current one.

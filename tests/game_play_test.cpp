@@ -31,7 +31,7 @@ protected:
         Ags_Init();
         Tak_Typs_Init();
         KBD_Init();
-        Tak_Play_Init();
+        Stage_Init();
     }
 
     void TearDown() override {

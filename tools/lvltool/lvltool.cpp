@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "game/level_picture.h"
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
+#include "view/level_picture.h"
 
 namespace {
 
