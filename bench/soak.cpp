@@ -34,6 +34,7 @@
 #include "memory/vvp.h"
 #include "platform/platform.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -303,16 +304,7 @@ void CheckBalance(const Balance& before, long long game, const std::string& leve
 // ---------------------------------------------------------------- the run
 
 void StartModules() {
-    ATV_Init();
-    VMM_Init();
-    Ags_Init();
-    Ems_Init();
-    VVP_Init();
-    Cnt_Init();
-    AFS_Init();
-    Tak_Typs_Init();
-    Tak_Menu_Init();
-    KBD_Init();
+    Start_Modules();
     Stage_Init();
 }
 

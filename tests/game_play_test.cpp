@@ -17,6 +17,7 @@
 #include "memory/vmm.h"
 #include "tests/test_support.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ class Game : public test::Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        VMM_Init();
-        Ags_Init();
-        Tak_Typs_Init();
-        KBD_Init();
+        Start_Modules();
         Stage_Init();
     }
 

@@ -11,6 +11,7 @@
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
+#include "ui/tak_start.h"
 #include "view/level_picture.h"
 
 namespace {
@@ -278,9 +279,8 @@ int Render(const RenderCall& Call) {
     if (!data) return ExitDamaged;
     const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
     platform::enter_data_dir(*data);
-    VMM_Init();
+    Start_Modules(Modul::AFS);
     VMM_Dir.clear();
-    AFS_Init();
     Afs_Report_Failures = true;
     TColor palette;
     std::string why;
