@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "game/tak_play.h"
-#include "gfx/afs.h"
-#include "gfx/ags.h"
 #include "level/level_file.h"
 #include "memory/vmm.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -26,11 +25,9 @@ struct DemoLevel {
         platform::Options options;
         options.headless = true;
         platform::init(options);
-        VMM_Init();
+        Start_Modules(Modul::AFS);
         VMM_Dir = std::string(LUMA_DATA_DIR) + "/";
-        Ags_Init();
-        AFS_Init();
-        Tak_Play_Init();
+        Stage_Init();
         VMM_GetMem(PSchmier, 64000);
         ready = Load("demo.lvl").ok && Held;
         if (!ready) return;

@@ -16,12 +16,12 @@
 
 #include "bench/bench_machine.h"
 #include "bench/largest_level.h"
-#include "game/level_picture.h"
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
+#include "gfx/png_read.h"
 #include "memory/vmm.h"
-#include "platform/png.h"
 #include "tests/png_files.h"
+#include "view/level_picture.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void BM_FromPng(benchmark::State& state) {
 void BM_DecodeOnly(benchmark::State& state) {
     const std::vector<Byte>& png = TrueColourPngs[size_t(state.range(0))];
     for (auto _ : state) {
-        const platform::PngRead read = platform::decode_png(png.data(), png.size(), 65535);
+        const PngRead read = Decode_Png(png.data(), png.size(), 65535);
         benchmark::DoNotOptimize(read.picture.pixels.data());
     }
 }

@@ -35,6 +35,7 @@
 #include "platform/platform.h"
 #include "tests/level_builder.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -290,17 +291,8 @@ void CheckBalance(const Balance& before, long long game, const std::string& leve
 // ---------------------------------------------------------------- the run
 
 void StartModules() {
-    ATV_Init();
-    VMM_Init();
-    Ags_Init();
-    Ems_Init();
-    VVP_Init();
-    Cnt_Init();
-    AFS_Init();
-    Tak_Typs_Init();
-    Tak_Menu_Init();
-    KBD_Init();
-    Tak_Play_Init();
+    Start_Modules();
+    Stage_Init();
 }
 
 // A fresh directory holding a copy of the data set becomes the current one.

@@ -8,12 +8,12 @@
 
 #include "editor/edit_undo.h"
 #include "editor/tak_edit.h"
-#include "game/edit_pictures.h"
 #include "gfx/ags.h"
 #include "input/kbd.h"
 #include "input/maus.h"
 #include "platform/platform.h"
 #include "ui/tak_menu.h"
+#include "view/edit_pictures.h"
 
 namespace Tak_Edit {
 namespace {

@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "editor/tak_edit.h"
-#include "game/edit_pictures.h"
-#include "game/layer_view.h"
-#include "game/plattform.h"
-#include "game/tak_play.h"
 #include "gfx/ags.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
+#include "view/edit_pictures.h"
+#include "view/layer_view.h"
 
 namespace Tak_Edit {
 

@@ -11,6 +11,7 @@
 #include "gfx/cnt.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
+#include "ui/tak_start.h"
 
 namespace fuzz {
 
@@ -41,11 +42,8 @@ inline const std::string& DataDir() {
 // The modules afresh, loading from the private data directory.
 inline void InitModules() {
     const std::string& dir = DataDir();
-    VMM_Init();
+    Start_Modules(Modul::AFS);
     VMM_Dir = dir;
-    Cnt_Init();
-    Ags_Init();
-    AFS_Init();
 }
 
 // The input as the file `name` of the data directory; returns its path.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gfx/picture_file.h"
-#include "platform/png.h"
+#include "gfx/png_read.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<Byte> WithRightChecksums(const uint8_t* data, size_t size) {
 
 void CheckReadsBack(const IndexedPicture& Picture) {
     const std::vector<Byte> png = Picture_Png(Picture, true);
-    const platform::PngRead back = platform::decode_png(png.data(), png.size(), 65535);
+    const PngRead back = Decode_Png(png.data(), png.size(), 65535);
     if (!back.ok || back.picture.pixels != Picture.Pixels) std::abort();
 }
 

@@ -1,6 +1,6 @@
 // The hero's step, his collision probes and the flight of his stones.
 #pragma once
-#include "game/tak_play.h"
+#include "game/stage.h"
 
 // Solid below the feet, above the head, left or right of the hero.
 bool UntermHeld();

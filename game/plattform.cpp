@@ -1,44 +1,8 @@
 #include "game/plattform.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr Word PhaseWrap = 100;  // the phase runs 1..99
-constexpr double FullTurn = 6.28;
-
-}  // namespace
-
-void FollowPath(TPlat& P) {
-    const Integer hx = Integer((P.maxX - P.minX) / 2), mx = Integer(hx + P.minX);
-    const Integer hy = Integer((P.maxY - P.minY) / 2), my = Integer(hy + P.minY);
-    const double t = P.Counter / 100.0 * FullTurn;
-    const double s = std::sin(t), c = std::cos(t);
-    switch (P.Art) {
-        case C_LR:
-            P.pX = Integer(N(mx + hx * s));
-            break;
-        case C_HR:
-            P.pY = Integer(N(my + hy * s));
-            break;
-        case C_LoRu:
-            P.pX = Integer(N(mx + hx * s));
-            P.pY = Integer(N(my + hy * s));
-            break;
-        case C_RoLu:
-            P.pX = Integer(N(mx - hx * s));
-            P.pY = Integer(N(my + hy * s));
-            break;
-        case C_Kreis:
-            P.pX = Integer(N(mx + hx * s));
-            P.pY = Integer(N(my + hy * c));
-            break;
-        default:
-            break;
-    }
-}
-
-namespace {
 
 // A hero who stood on the top edge at (OldX, OldY) moves with the platform.
 void Carry(const TPlat& P, Integer OldX, Integer OldY, Longint hw, Longint hh) {

@@ -7,15 +7,11 @@
 #include "game/tak_play.h"
 #include "gfx/afs.h"
 #include "gfx/ags.h"
-#include "gfx/atv.h"
-#include "gfx/cnt.h"
-#include "input/kbd.h"
-#include "memory/ems.h"
 #include "memory/vmm.h"
-#include "memory/vvp.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -49,19 +45,6 @@ constexpr char Usage[] =
     "                       mit linker Umschalttaste die rechte/untere\n"
     "\n"
     "Das Logbuch logbuch.dat und die Bildschirmfotos (F12) liegen im Datenverzeichnis.\n";
-
-void StartModules() {
-    ATV_Init();
-    VMM_Init();
-    Ags_Init();
-    Ems_Init();
-    VVP_Init();
-    Cnt_Init();
-    AFS_Init();
-    Tak_Typs_Init();
-    Tak_Menu_Init();
-    KBD_Init();
-}
 
 PMenu MainMenu() {
     return NewMenu("HAUPTMENUE",
@@ -99,7 +82,7 @@ void SayWhyLibPicIsMissing() {
 
 int TakJR(const std::vector<std::string>&) {
     Afs_Report_Failures = true;
-    StartModules();
+    Start_Modules();
     platform::say_data_dir();
     if (!MenPicLoaded()) {
         SayWhyLibPicIsMissing();

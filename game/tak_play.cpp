@@ -1,9 +1,6 @@
 #include "game/tak_play.h"
 
-#include <cmath>
-
 #include "game/held.h"
-#include "game/layer_view.h"
 #include "game/plattform.h"
 #include "game/wesen.h"
 #include "gfx/afs.h"
@@ -12,16 +9,7 @@
 #include "level/level_file.h"
 #include "memory/vmm.h"
 #include "ui/tak_menu.h"
-
-Integer XScreen = 0, YScreen = 0;
-Word Counter = 0;
-std::array<TStein, MaxSteine + 1> Steine{};
-std::array<std::array<TCel, 13>, 3> HeldImage{};
-std::array<std::array<TCel, 7>, 3> HaiImage{};
-std::array<std::array<TCel, 11>, 3> _4711Image{};
-std::array<TCel, 6> GeldImage{};
-std::array<TCel, 4> SchalterImage{};
-TCel SteinImage = nullptr;
+#include "view/layer_view.h"
 
 namespace {
 
@@ -71,12 +59,6 @@ void ShowMonitor() {
     Log("Geladen.");
 }
 
-// The game's layer rule: CBack draws every cell opaque, tile 0 and the
-// cells beyond the map included; CSolid draws the other tiles opaque.
-constexpr TileStyle GameStyle(Word Flags) {
-    return {bool(Flags & CDraw), bool(Flags & (CBack | CSolid)), Flags & CBack ? Empties::Everywhere : Empties::None};
-}
-
 void EntityStep() {
     Schildbuerger();
     Heldentaten();
@@ -122,8 +104,6 @@ void StartGame(Integer Geld, Integer Konto, Integer Leben) {
 }
 
 }  // namespace
-
-const TileStyles GameStyles = StylesBy(GameStyle);
 
 PlayResult Play(const std::string& Welchen, Integer& Geld, Integer& Konto, Integer& Leben) {
     Log("Lade Level (Play).");
@@ -214,42 +194,4 @@ void Keys_To_Flags() {
     if (KBD_Scan[KBD_ALT]) F |= HShoot;
     if (KBD_Scan[KBD_CRI]) F = Word((F | HRechts | HWalking) & ~HLinks);
     if (KBD_Scan[KBD_CLE]) F = Word((F | HLinks | HWalking) & ~HRechts);
-}
-
-Longint N(double v) { return Longint(std::lround(v)); }
-
-void Write_Centred(TCel Cel, Longint x, Longint y, CelWriter Write) {
-    if (Cel) Write(x - Cel->dX / 2, y - Cel->dY / 2, Cel);
-}
-
-void Write_Standing(TCel Cel, Longint x, Longint y, CelWriter Write) {
-    if (Cel) Write(x - Cel->dX / 2, y - Cel->dY, Cel);
-}
-
-void Draw_Centred(TCel Cel, Longint x, Longint y) { Write_Centred(Cel, x + 16 - XScreen, y + 16 - YScreen); }
-
-void Draw_Standing(TCel Cel, Longint x, Longint y) { Write_Standing(Cel, x + 16 - XScreen, y + 16 - YScreen); }
-
-PEbene First_Sprite_Layer() {
-    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
-        if (E->Flags & CSprites) return E;
-    return nullptr;
-}
-
-Byte Sprite_Cell(Longint x, Longint y) {
-    const PEbene E = First_Sprite_Layer();
-    return E ? CellTile(*E, x / 16, y / 16) : 0;
-}
-
-void Tak_Play_Init() {
-    XScreen = 0;
-    YScreen = 0;
-    Counter = 0;
-    Steine = {};
-    HeldImage = {};
-    HaiImage = {};
-    _4711Image = {};
-    GeldImage = {};
-    SchalterImage = {};
-    SteinImage = nullptr;
 }

@@ -1,6 +1,6 @@
 // The signs' and the creatures' steps.
 #pragma once
-#include "game/tak_play.h"
+#include "game/stage.h"
 
 // Collects the bonuses under the hero and draws every sign with its sway.
 void Schildbuerger();

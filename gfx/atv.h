@@ -1,8 +1,10 @@
-// ATV: image records, file magics, heap wrappers, console title bar.
+// ATV: image records, file magics, console title bar; the heap wrappers
+// (memory/heap.h) come with it.
 #pragma once
 #include <array>
 #include <cstddef>
 
+#include "memory/heap.h"
 #include "platform/types.h"
 
 constexpr Word Cel_Magic = 37145;    // 9119h
@@ -74,21 +76,6 @@ struct TFliChunk {
     Longint Size;
     Word Typ;
 };
-
-// Heap wrappers: Size is rounded up to a multiple of 8 (or to 65527, where it
-// stops); a full heap ends the program with run-time error 203.
-void GetMem(void*& P, Word Size);
-void FreeMem(void*& P, Word Size);
-Word RoundedHeapSize(Word Size);
-
-// A file image: heap memory for Size bytes read from a file, whose pieces
-// become blocks of their own without being copied. Take_Piece makes the Size
-// bytes at At a block as GetMem would (the rounded size taken from the heap,
-// run-time error 203 when it is full), released with FreeMem like any other.
-// Release_Image gives the image up; its memory goes back with its last piece.
-Byte* New_Image(size_t Size);
-void Take_Piece(void*& P, Byte* At, Word Size);
-void Release_Image(Byte* Image);
 
 // An 18-byte cel header from the heap (zeroed) and its release.
 TCel NewCelHeader();

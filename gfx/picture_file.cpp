@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "gfx/afs.h"
+#include "gfx/png_read.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
 #include "platform/png.h"
@@ -176,7 +177,7 @@ private:
     std::vector<uint16_t> found_ = std::vector<uint16_t>(size_t{1} << SlotBits, 0);
 };
 
-void KeepIndices(const platform::PngPicture& Png, IndexedPicture& Picture) {
+void KeepIndices(const PngPicture& Png, IndexedPicture& Picture) {
     Picture.Pixels = Png.pixels;
     for (size_t i = 0; i < Png.palette.size() / 3; ++i)
         for (size_t k = 0; k < 3; ++k) Picture.Palette[i][k] = Reduced(Png.palette[i * 3 + k]);
@@ -184,7 +185,7 @@ void KeepIndices(const platform::PngPicture& Png, IndexedPicture& Picture) {
 
 // RGBA pixels to entries of Palette; returns the opaque pixels it lacks. A
 // pixel like the one before it takes the same entry.
-Longint MapToPalette(const platform::PngPicture& Png, PictureKind Kind, const TColor& Palette,
+Longint MapToPalette(const PngPicture& Png, PictureKind Kind, const TColor& Palette,
                      IndexedPicture& Picture) {
     NearestColours nearest(Palette, Kind == PictureKind::Cel ? 1 : 0);
     Picture.Palette = Palette;
@@ -274,8 +275,8 @@ bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool
 PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette,
                                bool MapIndexed) {
     PngConversion result;
-    const platform::PngRead read = platform::decode_png(Bytes, Size, MostCelPixels, !MapIndexed);
-    const platform::PngPicture& png = read.picture;
+    const PngRead read = Decode_Png(Bytes, Size, MostCelPixels, !MapIndexed);
+    const PngPicture& png = read.picture;
     const std::string refusal = read.too_large || read.ok ? Size_Refusal(Kind, png.width, png.height) : "";
     if (!refusal.empty()) {
         result.why = "ist " + std::to_string(png.width) + " x " + std::to_string(png.height) +

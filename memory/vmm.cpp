@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gfx/atv.h"
+#include "memory/heap.h"
 #include "platform/data_dir.h"
 
 TVMM_Table* VMM_Table = nullptr;

@@ -122,8 +122,8 @@ void set_video_mode(Byte mode);
 Byte display_combination();
 
 // Writes the visible screen with the current palette as a PNG (or pixels
-// with a palette of 256 6-bit triples, platform/png.h) through a temporary
-// file. False on error, and then nothing is written.
+// with a palette of 256 6-bit triples; platform/png.h encodes them) through
+// a temporary file. False on error, and then nothing is written.
 bool save_png(const std::string& path);
 bool save_png(const std::string& path, const Byte* pixels, int width, int height,
               const Byte* palette6);

@@ -8,6 +8,7 @@
 #include "memory/vmm.h"
 #include "tests/image_files.h"
 #include "tests/test_support.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ class AfsTest : public test::Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        VMM_Init();
-        Cnt_Init();
-        Ags_Init();
-        AFS_Init();
+        Start_Modules(Modul::AFS);
     }
 
     // Loads into a fresh header; the header stays for inspection.

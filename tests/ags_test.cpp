@@ -6,6 +6,7 @@
 
 #include "memory/vmm.h"
 #include "tests/test_support.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ class AgsTest : public test::Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        VMM_Init();
-        Ags_Init();
+        Start_Modules(Modul::Ags);
         V_Base_Screen = base_.data();
     }
 

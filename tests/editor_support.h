@@ -17,6 +17,7 @@
 #include "tests/level_builder.h"
 #include "tests/test_support.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace test {
 
@@ -27,12 +28,7 @@ protected:
         const std::filesystem::path lib = std::filesystem::path(LUMA_DATA_DIR) / "lib.pic";
         if (!std::filesystem::exists(lib)) GTEST_SKIP() << "no data set";
         std::filesystem::copy(lib, "lib.pic");
-        VMM_Init();
-        Ags_Init();
-        AFS_Init();
-        Tak_Typs_Init();
-        Tak_Menu_Init();
-        KBD_Init();
+        Start_Modules();
         Tak_Edit::Tak_Edit_Init();
         AGS_Vga_On();
         AGS_Write_Dac(MenPic.Color);

@@ -18,6 +18,7 @@
 #include "tests/level_builder.h"
 #include "tests/test_support.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ class Game : public test::Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        VMM_Init();
-        Ags_Init();
-        Tak_Typs_Init();
-        KBD_Init();
-        Tak_Play_Init();
+        Start_Modules();
+        Stage_Init();
     }
 
     void TearDown() override {

@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <map>
 
-#include "gfx/afs.h"
-#include "gfx/cnt.h"
 #include "memory/vmm.h"
 #include "tests/image_files.h"
 #include "tests/level_files.h"
 #include "tests/test_support.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ class LevelFileTest : public test::Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        VMM_Init();
-        Cnt_Init();
-        AFS_Init();
+        Start_Modules(Modul::AFS);
         baseline_ = platform::mem_avail();
     }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "gfx/png_read.h"
 #include "level/record_fields.h"
-#include "platform/png.h"
+#include "level/tak_typs.h"
 #include "tests/image_files.h"
 #include "tests/level_files.h"
 #include "tests/test_support.h"
@@ -279,7 +280,7 @@ protected:
     // The PNG's pixels, with its palette checked against lib.pic's.
     static std::vector<Byte> png_pixels(const std::string& path) {
         const std::vector<Byte> file = test::read_file(path);
-        const platform::PngRead png = platform::decode_png(file.data(), file.size(), 1 << 20);
+        const PngRead png = Decode_Png(file.data(), file.size(), 1 << 20);
         EXPECT_TRUE(png.ok && png.picture.indexed) << png.why;
         EXPECT_EQ(png.picture.width, RenderWidth);
         EXPECT_EQ(png.picture.height, RenderHeight);

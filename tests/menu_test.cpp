@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/afs.h"
 #include "gfx/ags.h"
 #include "level/tak_typs.h"
 #include "memory/vmm.h"
 #include "tests/test_support.h"
+#include "ui/tak_start.h"
 
 namespace {
 
@@ -47,10 +47,7 @@ protected:
     void SetUp() override {
         test::Headless::SetUp();
         WritePatternPicture("lib.pic");
-        VMM_Init();
-        Ags_Init();
-        AFS_Init();
-        Tak_Menu_Init();
+        Start_Modules(Modul::Tak_Menu);
         V_Base_Screen = PSchirm;
     }
 

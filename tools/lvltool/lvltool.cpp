@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/level_picture.h"
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
 #include "level/level_file.h"
@@ -13,6 +12,8 @@
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
+#include "ui/tak_start.h"
+#include "view/level_picture.h"
 
 namespace {
 
@@ -231,9 +232,8 @@ int Render(const RenderCall& Call) {
     if (!data) return ExitDamaged;
     const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
     platform::enter_data_dir(*data);
-    VMM_Init();
+    Start_Modules(Modul::AFS);
     VMM_Dir.clear();
-    AFS_Init();
     Afs_Report_Failures = true;
     TColor palette;
     std::string why;

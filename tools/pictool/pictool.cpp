@@ -10,10 +10,10 @@
 #include "gfx/afs.h"
 #include "gfx/ags.h"
 #include "gfx/picture_file.h"
+#include "gfx/png_read.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
-#include "platform/png.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ int FromPng(const Call& C) {
     std::string why;
     const std::optional<std::vector<Byte>> bytes = FileBytes(C.In, why);
     if (!bytes) return Failed(C.In + " " + why + ".");
-    const bool indexed = platform::png_is_indexed(bytes->data(), bytes->size());
+    const bool indexed = Png_Is_Indexed(bytes->data(), bytes->size());
     TColor palette{};
     if (C.Palette || !indexed) {
         const std::optional<TColor> chosen = ChosenPalette(C);

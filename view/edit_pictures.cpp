@@ -1,10 +1,9 @@
-#include "game/edit_pictures.h"
+#include "view/edit_pictures.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "game/plattform.h"
 #include "platform/platform.h"
 
 namespace {

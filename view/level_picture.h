@@ -1,7 +1,7 @@
 // The open level as one picture: every layer composed as the game composes
-// its view (game/layer_view.h with the game's styles), the parallax divisors
+// its view (view/layer_view.h with the game's styles), the parallax divisors
 // taken as 1, and at each sprite layer the entities with their edit pictures
-// as the editor places them (game/edit_pictures.h), platform ranges outlined.
+// as the editor places them (view/edit_pictures.h), platform ranges outlined.
 #pragma once
 #include "gfx/picture_file.h"
 #include "level/level_lists.h"

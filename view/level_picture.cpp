@@ -1,15 +1,14 @@
-#include "game/level_picture.h"
+#include "view/level_picture.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "game/edit_pictures.h"
-#include "game/layer_view.h"
-#include "game/tak_play.h"
 #include "gfx/ags.h"
 #include "platform/platform.h"
+#include "view/edit_pictures.h"
+#include "view/layer_view.h"
 
 namespace {
 

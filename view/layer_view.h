@@ -30,6 +30,14 @@ constexpr TileStyles StylesBy(TileStyle (*Rule)(Word Flags)) {
     return styles;
 }
 
+// The game's layer rule: CBack draws every cell opaque, tile 0 and the
+// cells beyond the map included; CSolid draws the other tiles opaque.
+constexpr TileStyle GameStyle(Word Flags) {
+    return {bool(Flags & CDraw), bool(Flags & (CBack | CSolid)), Flags & CBack ? Empties::Everywhere : Empties::None};
+}
+// How the game draws a layer by its flags: its view and the level's picture.
+inline constexpr TileStyles GameStyles = StylesBy(GameStyle);
+
 // Where the layers' grids lie. A layer's scroll position in pixels is Unit x
 // (Scroll div Gran), its first cell is that div 16, and the cell's top-left
 // corner lies at (Left, Top) less that mod 16. GranX and GranY below 1 count

@@ -3,7 +3,7 @@
 // hero and the creatures standing on theirs, and each platform's range
 // outlined.
 #pragma once
-#include "game/tak_play.h"
+#include "view/placement.h"
 
 enum class PlatformPlace { OnTheirPaths, WhereTheyAre };
 

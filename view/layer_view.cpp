@@ -1,4 +1,4 @@
-#include "game/layer_view.h"
+#include "view/layer_view.h"
 
 #include <algorithm>
 #include <array>
