@@ -17,7 +17,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD)/data && if [ -x ../tak_jr ]; then ../tak_jr; else ../tilecut ground.pic sky.pic deko.pic; fi
+	$(BUILD)/tak_jr
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

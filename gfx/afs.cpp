@@ -51,8 +51,9 @@ public:
     std::string where() const {
         if (in_container_) return name_ + " (" + Afs_Cnt_Name + ")";
         std::error_code ec;
-        const std::filesystem::path path = std::filesystem::absolute(Assign(name_), ec);
-        return ec ? Assign(name_) : path.string();
+        const std::string read = platform::read_path(Assign(name_));
+        const std::filesystem::path path = std::filesystem::absolute(read, ec);
+        return ec ? read : path.string();
     }
 
 private:
@@ -160,7 +161,7 @@ bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
 }
 
 std::string AFS_Why_Not_Loaded(const std::string& Name, const TPic& Pic, bool ToScreen) {
-    if (platform::directory_exists(platform::resolve_path(Assign(Name)))) return "ist ein Verzeichnis";
+    if (platform::directory_exists(Assign(Name))) return "ist ein Verzeichnis";
     platform::File file;
     if (!file.open_read(Assign(Name))) return "lässt sich nicht lesen";
     const int64_t size = file.size();

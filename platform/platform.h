@@ -212,14 +212,24 @@ extern bool (*heap_error)(size_t bytes);
 bool is_plain_name(const std::string& name);
 // A DOS name: looked up exactly, then case-insensitively in its directory
 // (the directories on the way alike). Returns the existing path, or the path
-// with its directories resolved when no file matches.
+// with its directories resolved when no file matches. Writes go there.
 std::string resolve_path(const std::string& path);
+// The shipped data set under the current directory ("" = none): a relative
+// name missing here is read from there. Nothing is ever written into it.
+void set_shipped_dir(const std::string& dir);
+// What a read of path opens: resolve_path(path) when something is there, else
+// the shipped set's file of a relative path when it has one, else
+// resolve_path(path).
+std::string read_path(const std::string& path);
 // Directory search: names (without directory) in the pattern's directory that
-// match its last component with ? and *, case-insensitively; sorted.
+// match its last component with ? and *, case-insensitively; sorted. A
+// relative pattern lists the shipped set's matches too, a name here hiding
+// the shipped one of the same name in any case.
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// A binary file; closes itself. Paths go through resolve_path when opened.
+// A binary file; closes itself. Reads go through read_path, writes through
+// resolve_path.
 // Bytes at some place in memory, one piece of what a file is written from.
 struct Piece {
     const void* bytes;
@@ -261,7 +271,7 @@ bool replace_file(const std::string& from, const std::string& to);
 // temporary file gone (dos_error_code() says why).
 bool write_whole_file(const std::string& path, const void* bytes, size_t size);
 bool make_directory(const std::string& path);
-bool directory_exists(const std::string& path);
+bool directory_exists(const std::string& path);  // through read_path
 // The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory
 // with its separator, or "") holds nothing, in any case; "" when all are taken.
 std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext);
