@@ -16,7 +16,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The game and its data set only (the tests are built by `make test`), then the
+# game from here: it works in the user's data directory with build/data behind it.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target data
 	$(BUILD)/tak_jr
 
 test: build
