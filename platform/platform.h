@@ -31,8 +31,9 @@ struct ProgramInfo {
     const char* name;     // "tak_jr"
     const char* version;  // "1.0"
     const char* usage;    // program-specific usage text for --help (may be "")
-    // The files that mark the program's data directory, which run() makes the
-    // current one (platform/data_dir.h); none: the program stays where it starts.
+    // The program's data files: run() makes the user's data directory the
+    // current one, with the shipped set behind it (platform/data_dir.h); none:
+    // the program stays where it starts and reads only what it is given.
     std::vector<std::string> data_files = {};
     // How many arguments of its own the program takes (max_args kAnyCount:
     // no limit); another number is refused with the usage.
@@ -50,7 +51,8 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // --replay FILE, --heap BYTES, --scale N, --fullscreen, --help, --version; a
 // script runs headless), refuses an unknown
 // option or a wrong number of arguments with the usage on stderr and exit
-// code 2, enters the data directory (ending with 1 when there is none), starts
+// code 2, enters the user's data directory (ending with 1 when the data files
+// are missing in it and the shipped set, or it cannot be made), starts
 // the backend, runs body with the remaining arguments and ends the run: a quit
 // request ends with 0, halt() with its code, run_error() prints one German
 // line to stderr and ends with its code.
