@@ -16,8 +16,11 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	cd $(BUILD)/data && if [ -x ../tak_jr ]; then ../tak_jr; else ../tilecut ground.pic sky.pic deko.pic; fi
+# The game and its data set only (the tests are built by `make test`), then the
+# game from here: it works in the user's data directory with build/data behind it.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target data
+	$(BUILD)/tak_jr
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -13,6 +13,8 @@ WEB=$(cd "${2:-build-web}" && pwd)
 RUNS=${3:-3}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+# The programs work in copies of the data set; a run elsewhere writes here, not into the home.
+export XDG_DATA_HOME="$WORK/xdg"
 SCRIPT="$SOURCE/bench/long_demo.script"
 
 # Best wall time in ms of RUNS runs of the command in DIR.

@@ -4,27 +4,33 @@
 # docs/editor.png and docs/wesen.png (those two at twice the size: needs
 # ImageMagick's convert); the whole demo level, drawn by lvltool render in the
 # build, goes at half size into docs/demo_level.png.
+# The runs work in a throwaway user's data directory, where the shots land,
+# with the build's data set behind it.
 # Usage: docs/render.sh [BUILD_DIR]   (default: build, with tak_jr and its data built)
 set -e
 docs=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$docs/../build}" && pwd)
 script=$(mktemp)
-trap 'rm -f "$script"' EXIT
+home=$(mktemp -d)
+trap 'rm -rf "$script" "$home"' EXIT
+export XDG_DATA_HOME="$home" LUMA_DATA="$build/data"
+mkdir "$home/luma_dat"
+cd "$home/luma_dat"
 cat >"$script" <<END
 key Down
 key Down
 key Down
 key Down
 wait 100
-shot $docs/menu.png
+shot menu.png
 key Return
 wait 100
 type demo.lvl
 wait 100
-shot $docs/inbox.png
+shot inbox.png
 END
-cd "$build/data"
 "$build/tak_jr" --headless --script "$script" >/dev/null
+cp menu.png inbox.png "$docs/"
 
 # The editor: "LEVEL LADEN" bau.lvl, "LEVEL EDITIEREN", the cursor on the
 # floor; then "MODUS -> WESEN", "WESEN SELECT" "PLATTFORM", Tab to the

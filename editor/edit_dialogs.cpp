@@ -134,7 +134,7 @@ DialogItem PictureItem(Word Id, const std::string& Label, std::string& Name, TCe
 // Something (a file or not) is there, openable or not.
 bool PathExists(const std::string& Path) {
     std::error_code Ignored;
-    return std::filesystem::exists(platform::resolve_path(Path), Ignored);
+    return std::filesystem::exists(platform::read_path(Path), Ignored);
 }
 
 bool Refuse(std::string& Why, const std::string& Reason) {

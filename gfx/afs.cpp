@@ -51,8 +51,9 @@ public:
     std::string where() const {
         if (in_container_) return name_ + " (" + Afs_Cnt_Name + ")";
         std::error_code ec;
-        const std::filesystem::path path = std::filesystem::absolute(Assign(name_), ec);
-        return ec ? Assign(name_) : path.string();
+        const std::string read = platform::read_path(Assign(name_));
+        const std::filesystem::path path = std::filesystem::absolute(read, ec);
+        return ec ? read : path.string();
     }
 
 private:

@@ -1,5 +1,9 @@
 #include "platform/data_dir.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +18,8 @@ namespace {
 const std::string kDataDirName = "luma_dat";
 constexpr int kPathNotFound = 3;
 
-// The directory run() changed to, until say_data_dir() names it.
-std::string entered_dir;
+// The directories run() entered, until say_data_dir() names them.
+std::optional<DataDirs> entered;
 
 std::string current_dir() {
     std::error_code ec;
@@ -34,6 +38,17 @@ std::string file_list(const std::vector<std::string>& files) {
     return list;
 }
 
+bool holds_all(const std::string& dir, const std::vector<std::string>& files) {
+    return std::all_of(files.begin(), files.end(), [&](const std::string& file) { return holds(dir, file); });
+}
+
+bool writable(const std::string& dir) { return access(dir.c_str(), W_OK) == 0; }
+
+bool same_dir(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
 std::string no_data_text(const std::string& program, const std::vector<std::string>& files,
                          const std::vector<std::string>& places) {
     std::string text = program + ": " + file_list(files) + " nicht gefunden. Gesucht in:\n";
@@ -42,6 +57,29 @@ std::string no_data_text(const std::string& program, const std::vector<std::stri
     return text +
            "Den Datensatz erzeugt \"make run\" im Projektverzeichnis (nach build/data)\n"
            "oder \"build/mkdata VERZEICHNIS\".\n";
+}
+
+// Why a directory could not be made, in words.
+std::string reason(const std::error_code& ec) {
+    switch (ec.value()) {
+        case EACCES:
+        case EPERM: return "keine Berechtigung";
+        case EROFS: return "Datenträger schreibgeschützt";
+        case ENOSPC: return "Datenträger voll";
+        case EEXIST:
+        case ENOTDIR: return "ein Teil des Pfades ist eine Datei";
+        default: return ec.message();
+    }
+}
+
+// Makes dir with its missing parents; says on stderr when that fails.
+bool made(const std::string& program, const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!ec) return true;
+    std::fprintf(stderr, "%s: das Datenverzeichnis %s lässt sich nicht anlegen (%s).\n", program.c_str(),
+                 dir.c_str(), reason(ec).c_str());
+    return false;
 }
 
 }  // namespace
@@ -65,20 +103,9 @@ std::vector<std::string> data_places(const std::string& fixed_dir) {
 
 std::optional<std::string> find_data_dir(const std::vector<std::string>& places,
                                          const std::vector<std::string>& files) {
-    for (const std::string& place : places) {
-        bool all = true;
-        for (const std::string& file : files) all = all && holds(place, file);
-        if (all) return place;
-    }
+    for (const std::string& place : places)
+        if (holds_all(place, files)) return place;
     return std::nullopt;
-}
-
-std::string data_order_text(const std::vector<std::string>& files) {
-    return "Datenverzeichnis: das erste, das " + file_list(files) +
-           " enthält; das Programm arbeitet darin.\n"
-           "  1. das aktuelle Verzeichnis\n"
-           "  2. " + fixed_data_dir() + " (beim Bauen festgelegt; $LUMA_DATA ersetzt es)\n"
-           "  3. " + home_data_dir() + " ($XDG_DATA_HOME/luma_dat)\n";
 }
 
 std::optional<std::string> locate_data_dir(const std::string& program,
@@ -89,20 +116,54 @@ std::optional<std::string> locate_data_dir(const std::string& program,
     return dir;
 }
 
+std::string user_data_dir(const std::string& start, const std::string& shipped,
+                          const std::vector<std::string>& files) {
+    if (holds_all(start, files) && writable(start) && !same_dir(start, shipped)) return start;
+    return home_data_dir();
+}
+
+std::optional<DataDirs> locate_data_dirs(const std::string& program, const std::vector<std::string>& files) {
+    const std::string start = current_dir();
+    const DataDirs dirs{user_data_dir(start, fixed_data_dir(), files), fixed_data_dir()};
+    const bool complete = std::all_of(files.begin(), files.end(), [&](const std::string& file) {
+        return holds(dirs.user, file) || holds(dirs.shipped, file);
+    });
+    if (!complete) {
+        std::fputs(no_data_text(program, files, {start, home_data_dir(), dirs.shipped}).c_str(), stderr);
+        return std::nullopt;
+    }
+    if (!made(program, dirs.user)) return std::nullopt;
+    return dirs;
+}
+
+std::string data_order_text(const std::vector<std::string>& files) {
+    return "Gelesen wird zuerst im Datenverzeichnis, dann im mitgelieferten Datensatz;\n"
+           "geschrieben wird nur ins Datenverzeichnis.\n"
+           "  1. Datenverzeichnis: das aktuelle Verzeichnis, wenn es " + file_list(files) + " enthält\n"
+           "     (und beschreibbar und nicht der mitgelieferte Datensatz ist), sonst\n"
+           "     " + home_data_dir() + " ($XDG_DATA_HOME/luma_dat; wird angelegt)\n"
+           "  2. mitgelieferter Datensatz: " + fixed_data_dir() + "\n"
+           "     (beim Bauen festgelegt; $LUMA_DATA ersetzt es)\n";
+}
+
 void enter_data_dir(const std::string& dir) {
-    entered_dir.clear();
     if (dir == current_dir()) return;
     std::error_code ec;
     fs::current_path(dir, ec);
     if (ec) run_error(kPathNotFound, dir);
-    entered_dir = dir;
+}
+
+void enter_data_dirs(const DataDirs& dirs) {
+    enter_data_dir(dirs.user);
+    set_shipped_dir(dirs.shipped);
+    entered = dirs;
 }
 
 void say_data_dir() {
-    if (entered_dir.empty()) return;
-    std::printf("Datenverzeichnis: %s\n", entered_dir.c_str());
+    if (!entered) return;
+    std::printf("Datenverzeichnis: %s\nMitgelieferte Daten: %s\n", entered->user.c_str(), entered->shipped.c_str());
     std::fflush(stdout);
-    entered_dir.clear();
+    entered.reset();
 }
 
 }  // namespace platform

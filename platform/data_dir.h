@@ -1,6 +1,8 @@
-// Where a program's data set lies: the current directory when it holds the
-// program's files, else the directory fixed at build or installation, else
-// the user's data directory. run() makes the one found the current directory.
+// Where a program's data lies. A program with data files works in two
+// directories: the user's, which it reads first and alone writes into, and
+// the shipped data set (the build's or the installed one) behind it. run()
+// makes the user's directory the current one. The tools look for lib.pic in
+// one place only (find_data_dir).
 #pragma once
 #include <optional>
 #include <string>
@@ -18,17 +20,35 @@ std::vector<std::string> data_places(const std::string& fixed_dir);
 // The first place holding every one of files (DOS names), if any.
 std::optional<std::string> find_data_dir(const std::vector<std::string>& places,
                                          const std::vector<std::string>& files);
+// The first of data_places(fixed_data_dir()) holding files. When none does,
+// says so on stderr with the places searched and how to make the data set.
+std::optional<std::string> locate_data_dir(const std::string& program,
+                                           const std::vector<std::string>& files);
+
+struct DataDirs {
+    std::string user;     // read first; everything written goes here
+    std::string shipped;  // read when the user's directory lacks a file
+};
+
+// The user's data directory for a program started in start: start itself
+// when it holds every one of files, is writable and is not shipped; else
+// home_data_dir().
+std::string user_data_dir(const std::string& start, const std::string& shipped,
+                          const std::vector<std::string>& files);
+// The two directories of a program started in the current directory, the
+// user's created when missing. When their union lacks one of files or the
+// user's cannot be made, says so on stderr (the places searched, or the
+// directory and why) and gives none.
+std::optional<DataDirs> locate_data_dirs(const std::string& program, const std::vector<std::string>& files);
 
 // The search order, for --help.
 std::string data_order_text(const std::vector<std::string>& files);
 
-// The data directory of files. When no place holds them, says so on stderr
-// with the places searched and how to make the data set.
-std::optional<std::string> locate_data_dir(const std::string& program,
-                                           const std::vector<std::string>& files);
 // Makes dir the current directory (a run-time error stop when that fails).
 void enter_data_dir(const std::string& dir);
-// One console line naming the data directory when enter_data_dir changed to it.
+// Enters the user's directory with the shipped set behind it.
+void enter_data_dirs(const DataDirs& dirs);
+// The console lines naming the two directories enter_data_dirs entered.
 void say_data_dir();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "platform/file_faults.h"
 #include "platform/platform.h"
@@ -20,6 +21,9 @@ namespace platform {
 namespace {
 
 int last_error = 0;
+
+// The shipped data set reads fall back to ("" = none).
+std::string shipped_dir;
 
 // errno to the DOS code the run time reports.
 void note_error(int dos_default) {
@@ -39,6 +43,11 @@ void note_error(int dos_default) {
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = lower(c);
+    return text;
+}
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -83,6 +92,27 @@ std::optional<std::string> first_name_ignoring_case(const std::string& dir, cons
 
 std::string join(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : (fs::path(dir) / name).string();
+}
+
+bool present(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A relative path that the shipped set stands behind.
+bool overlaid(const std::string& path) {
+    return !shipped_dir.empty() && !path.empty() && fs::path(path).is_relative();
+}
+
+// Both lists in one, sorted; of names equal ignoring case only the first
+// list's is kept.
+std::vector<std::string> merged(std::vector<std::string> own, const std::vector<std::string>& shipped) {
+    std::set<std::string> taken;
+    for (const std::string& name : own) taken.insert(lowered(name));
+    for (const std::string& name : shipped)
+        if (taken.insert(lowered(name)).second) own.push_back(name);
+    std::sort(own.begin(), own.end(), less_ignoring_case);
+    return own;
 }
 
 FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
@@ -213,11 +243,25 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
+void set_shipped_dir(const std::string& dir) { shipped_dir = dir; }
+
+std::string read_path(const std::string& path) {
+    const std::string own = resolve_path(path);
+    if (!overlaid(path) || present(own)) return own;
+    const std::string shipped = resolve_path(join(shipped_dir, path));
+    return present(shipped) ? shipped : own;
+}
+
 std::vector<std::string> find_files(const std::string& pattern) {
     const fs::path p(pattern);
-    const std::string dir = p.has_parent_path() ? resolve_path(p.parent_path().string()) : "";
+    const std::string dir = p.parent_path().string();
     const std::string mask = p.filename().string();
-    return directory_names(dir, [&](const std::string& n) { return wildcard_match(mask, n); });
+    const auto matching = [&](const std::string& in) {
+        return directory_names(in.empty() ? in : resolve_path(in),
+                               [&](const std::string& n) { return wildcard_match(mask, n); });
+    };
+    if (!overlaid(pattern)) return matching(dir);
+    return merged(matching(dir), matching(join(shipped_dir, dir)));
 }
 
 int dos_error_code() { return last_error; }
@@ -228,8 +272,8 @@ bool File::open_read(const std::string& path) {
     close();
     handle_ = std::fopen(path.c_str(), "rb");
     if (!handle_) {
-        const std::string resolved = resolve_path(path);
-        if (resolved != path) handle_ = std::fopen(resolved.c_str(), "rb");
+        const std::string found = read_path(path);
+        if (found != path) handle_ = std::fopen(found.c_str(), "rb");
     }
     if (!handle_) {
         note_error(2);
@@ -356,7 +400,7 @@ bool make_directory(const std::string& path) {
 
 bool directory_exists(const std::string& path) {
     std::error_code ec;
-    return fs::is_directory(resolve_path(path), ec);
+    return fs::is_directory(read_path(path), ec);
 }
 
 std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext) {

@@ -31,8 +31,9 @@ struct ProgramInfo {
     const char* name;     // "tak_jr"
     const char* version;  // "1.0"
     const char* usage;    // program-specific usage text for --help (may be "")
-    // The files that mark the program's data directory, which run() makes the
-    // current one (platform/data_dir.h); none: the program stays where it starts.
+    // The program's data files: run() makes the user's data directory the
+    // current one, with the shipped set behind it (platform/data_dir.h); none:
+    // the program stays where it starts and reads only what it is given.
     std::vector<std::string> data_files = {};
     // How many arguments of its own the program takes (max_args kAnyCount:
     // no limit); another number is refused with the usage.
@@ -50,7 +51,8 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // --replay FILE, --heap BYTES, --scale N, --fullscreen, --help, --version; a
 // script runs headless), refuses an unknown
 // option or a wrong number of arguments with the usage on stderr and exit
-// code 2, enters the data directory (ending with 1 when there is none), starts
+// code 2, enters the user's data directory (ending with 1 when the data files
+// are missing in it and the shipped set, or it cannot be made), starts
 // the backend, runs body with the remaining arguments and ends the run: a quit
 // request ends with 0, halt() with its code, run_error() prints one German
 // line to stderr and ends with its code.
@@ -222,14 +224,24 @@ extern bool (*heap_error)(size_t bytes);
 bool is_plain_name(const std::string& name);
 // A DOS name: looked up exactly, then case-insensitively in its directory
 // (the directories on the way alike). Returns the existing path, or the path
-// with its directories resolved when no file matches.
+// with its directories resolved when no file matches. Writes go there.
 std::string resolve_path(const std::string& path);
+// The shipped data set under the current directory ("" = none): a relative
+// name missing here is read from there. Nothing is ever written into it.
+void set_shipped_dir(const std::string& dir);
+// What a read of path opens: resolve_path(path) when something is there, else
+// the shipped set's file of a relative path when it has one, else
+// resolve_path(path).
+std::string read_path(const std::string& path);
 // Directory search: names (without directory) in the pattern's directory that
-// match its last component with ? and *, case-insensitively; sorted.
+// match its last component with ? and *, case-insensitively; sorted. A
+// relative pattern lists the shipped set's matches too, a name here hiding
+// the shipped one of the same name in any case.
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// A binary file; closes itself. Paths go through resolve_path when opened.
+// A binary file; closes itself. Reads go through read_path, writes through
+// resolve_path.
 // Bytes at some place in memory, one piece of what a file is written from.
 struct Piece {
     const void* bytes;
@@ -271,7 +283,7 @@ bool replace_file(const std::string& from, const std::string& to);
 // temporary file gone (dos_error_code() says why).
 bool write_whole_file(const std::string& path, const void* bytes, size_t size);
 bool make_directory(const std::string& path);
-bool directory_exists(const std::string& path);
+bool directory_exists(const std::string& path);  // through read_path
 // The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory
 // with its separator, or "") holds nothing, in any case; "" when all are taken.
 std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext);

@@ -226,8 +226,8 @@ std::string why_not_readable(const std::string& path) {
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     Parsed p = parse(argc, argv, info);
     if (p.exit_code) return *p.exit_code;
-    std::optional<std::string> data_dir;
-    if (!info.data_files.empty() && !(data_dir = locate_data_dir(info.name, info.data_files))) return kNoData;
+    std::optional<DataDirs> data_dirs;
+    if (!info.data_files.empty() && !(data_dirs = locate_data_dirs(info.name, info.data_files))) return kNoData;
     try {
         init(p.options);
     } catch (const std::invalid_argument& e) {
@@ -248,7 +248,9 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     bool quit = false;
     std::optional<RunError> error;
     try {
-        if (data_dir) enter_data_dir(*data_dir);  // after the script was read where the program started
+        // After the script was read where the program started.
+        if (data_dirs) enter_data_dirs(*data_dirs);
+        else set_shipped_dir("");
         code = body(p.args);
     } catch (const QuitRequest&) {
         code = 0;

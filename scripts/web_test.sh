@@ -12,6 +12,8 @@ NATIVE=$(cd "$1" && pwd)
 WEB=$(cd "$2" && pwd)
 WORK=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
+# The programs work in copies of the data set; a run elsewhere writes here, not into the home.
+export XDG_DATA_HOME="$WORK/xdg"
 fail() { echo "web_test: $*" >&2; exit 1; }
 . "$SOURCE/scripts/references.sh"
 step() { echo "web_test: $*"; }

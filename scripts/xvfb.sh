@@ -16,6 +16,8 @@ start_xvfb() {
   [ -f "$BUILD/data/demo.lvl" ] || { echo "$name: no data set in $BUILD/data" >&2; exit 2; }
   WORK=$(mktemp -d)
   cp "$BUILD"/data/* "$WORK"/
+  # The programs work in the copy; a run elsewhere writes here, not into the home.
+  export XDG_DATA_HOME="$WORK/xdg"
   # Xvfb picks a free display and writes its number to the file.
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$WORK/.display" >/dev/null 2>&1 &
   XVFB=$!

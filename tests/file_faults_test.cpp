@@ -248,7 +248,7 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& Command, uint32_t N, FileFault Fault) {
     const std::string environment =
-        "XDG_DATA_HOME=share " +
+        test::HomeHere() +
         (N == 0 ? std::string() : "LUMA_FILE_FAULT=" + std::to_string(N) + ":" + Spelled(Fault) + " ");
     const int status = std::system((environment + Command + " > out.txt 2> err.txt").c_str());
     ToolRun run;

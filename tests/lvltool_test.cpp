@@ -28,7 +28,8 @@ std::string text_of(const std::string& path) {
 }
 
 ToolRun lvltool(const std::string& args, const std::string& env = "") {
-    const std::string command = env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args + " >out.txt 2>err.txt";
+    const std::string command = test::HomeHere() + env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args +
+                                " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("out.txt"), text_of("err.txt")};
 }

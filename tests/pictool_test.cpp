@@ -27,7 +27,7 @@ std::string text_of(const std::string& path) {
 
 // Runs a program of the build with the arguments; env goes in front.
 ToolRun run(const std::string& program, const std::string& args, const std::string& env = "") {
-    const std::string command = env + " \"" + std::string(LUMA_BUILD_DIR) + "/" + program + "\" " + args +
+    const std::string command = test::HomeHere() + env + " \"" + std::string(LUMA_BUILD_DIR) + "/" + program + "\" " + args +
                                 " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("err.txt")};

@@ -38,6 +38,9 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
         {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},
         {"tilecut", "--bogus a.pic", 2, "tilecut: unbekannte Option --bogus\n"},
         {"tilecut", "fehlt.pic", 1, "tilecut: fehlt.pic gibt es nicht"},
+        // The tools take names where they run, never from the shipped set.
+        {"tilecut", "ground.pic", 1, "tilecut: ground.pic gibt es nicht"},
+        {"tilecut", "'*.pic'", 1, "tilecut: *.pic gibt es nicht"},
         {"mkdata", "", 2, "mkdata: Argument fehlt\nAufruf: mkdata"},
         {"mkdata", "--bogus", 2, "mkdata: unbekannte Option --bogus\n"},
         {"mkdata", "a b", 2, "mkdata: zu viele Argumente\n"},

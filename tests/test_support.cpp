@@ -22,6 +22,27 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+Env::Env(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+}
+
+Env::~Env() { set(old_); }
+
+void Env::set(const std::optional<std::string>& value) {
+    if (value)
+        setenv(name_, value->c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
+UserDataDir::UserDataDir() : xdg_("XDG_DATA_HOME", tmp_.path()), path_(tmp_.path() + "/luma_dat") {
+    std::filesystem::create_directory(path_);
+    std::filesystem::current_path(path_);
+}
+
+std::string HomeHere() { return "XDG_DATA_HOME='" + std::filesystem::current_path().string() + "/share' "; }
+
 void Headless::SetUp() {
     tmp_ = new TempDir();
     platform::Options o;

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,41 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// Sets an environment variable (nullopt: unsets it) for the life of the object.
+class Env {
+public:
+    Env(const char* name, const std::optional<std::string>& value);
+    ~Env();
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value);
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A user's data directory of its own, the current directory: XDG_DATA_HOME
+// names a fresh temporary directory, and its luma_dat is made. A program
+// started here without the data files reads its data from the shipped set and
+// writes here, never into the real home.
+class UserDataDir {
+public:
+    UserDataDir();
+    const std::string& path() const { return path_; }
+    std::string xdg() const { return tmp_.path(); }
+
+private:
+    TempDir tmp_;
+    Env xdg_;
+    std::string path_;
+};
+
+// An environment setting for a command line: XDG_DATA_HOME in the current
+// directory, where a program that falls back to its home directory (the
+// current one not writable) makes it instead of in the real home.
+std::string HomeHere();
 
 // Headless platform with the given heap budget, started in a TempDir.
 class Headless : public ::testing::Test {

@@ -227,7 +227,7 @@ void Report(const std::string& Detail) {
 // Where the memory manager looks for a name, as a whole path.
 std::string LookedFor(const std::string& Name) {
     std::error_code ignored;
-    const std::filesystem::path path = std::filesystem::absolute(platform::resolve_path(Assign(Name)), ignored);
+    const std::filesystem::path path = std::filesystem::absolute(platform::read_path(Assign(Name)), ignored);
     return path.string();
 }
 
