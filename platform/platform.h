@@ -58,7 +58,10 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // chain (ExitProc) runs. Returns the process exit code.
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);
 
-// Starts / stops the backend without run(): for tests and benchmarks.
+// Starts / stops the backend without run(): for tests and benchmarks. init()
+// throws std::invalid_argument naming a script line it cannot take, and
+// std::runtime_error saying why when a script or recording cannot be read or,
+// unless headless, no window can open.
 void init(const Options& options);
 void shutdown();
 

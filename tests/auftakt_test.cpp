@@ -145,12 +145,15 @@ TEST_F(Auftakt, VGAoffOnlyUndoesVGAon) {
     EXPECT_FALSE(Aufgerufen);
 }
 
-// The real program, headless: only Enter advances, and it ends with 0.
+// The real program, headless in a copy of its pictures: only Enter advances,
+// and it ends with 0.
 TEST(AuftaktProgram, OnlyEnterAdvancesAndTheRunEndsNormally) {
-    for (const char* name : {"trotter.mon", "fall.mon"})
-        ASSERT_TRUE(std::filesystem::exists(std::string(LUMA_DATA_DIR) + "/" + name))
-            << name << " missing: build the data target first";
     test::TempDir tmp;
+    for (const char* name : {"trotter.mon", "fall.mon"}) {
+        const std::filesystem::path picture = std::filesystem::path(LUMA_DATA_DIR) / name;
+        ASSERT_TRUE(std::filesystem::exists(picture)) << name << " missing: build the data target first";
+        std::filesystem::copy(picture, name);
+    }
     std::ofstream("intro.txt") << "wait 1000\nshot erstes.png\n"
                                   "key A\nkey Space\nkey Escape\nkey Tab\nwait 1000\nshot tasten.png\n"
                                   "key Return\nwait 1000\nshot zweites.png\n"

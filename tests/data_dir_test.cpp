@@ -155,7 +155,8 @@ TEST(DataDirProgram, StartedElsewhereTakJrWorksInTheDataSetItFound) {
     EXPECT_NE(out.find("KBD"), std::string::npos) << out;
     EXPECT_NE(out.find("\nDatenverzeichnis: " + data + "\n"), std::string::npos) << out;
     EXPECT_EQ(Text("err.txt"), "Bild fehlt: " + data + "/held_r1.cel\n");
-    EXPECT_TRUE(fs::exists("menue.png")) << "script files are named from where the program starts";
+    EXPECT_TRUE(fs::exists(data + "/menue.png")) << "shots go to the data directory the program works in";
+    EXPECT_NE(out.find("\nBildschirmfoto: " + data + "/menue.png\n"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("logbuch.dat"));
     const std::string log = Text(data + "/logbuch.dat");
     EXPECT_NE(log.find("Fertig gespielt."), log.rfind("Fertig gespielt.")) << log;
