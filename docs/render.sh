@@ -16,15 +16,18 @@ key Down
 key Down
 key Down
 wait 100
-shot $docs/menu.png
+shot menu.png
 key Return
 wait 100
 type demo.lvl
 wait 100
-shot $docs/inbox.png
+shot inbox.png
 END
 cd "$build/data"
+# Shots go into the data directory and never replace a file there.
+rm -f menu.png inbox.png editor.png wesen.png
 "$build/tak_jr" --headless --script "$script" >/dev/null
+mv menu.png inbox.png "$docs/"
 
 # The editor: "LEVEL LADEN" bau.lvl, "LEVEL EDITIEREN", the cursor on the
 # floor; then "MODUS -> WESEN", "WESEN SELECT" "PLATTFORM", Tab to the
