@@ -50,10 +50,13 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // --replay FILE, --heap BYTES, --scale N, --fullscreen, --help, --version; a
 // script runs headless), refuses an unknown
 // option or a wrong number of arguments with the usage on stderr and exit
-// code 2, enters the data directory (ending with 1 when there is none), starts
-// the backend, runs body with the remaining arguments and ends the run: a quit
-// request ends with 0, halt() with its code, run_error() prints one German
-// line to stderr and ends with its code.
+// code 2, starts the backend (ending with 1 when a script or recording cannot
+// be read or no window can open, 2 for a script line it cannot take), enters
+// the data directory (ending with 1 when there is none), runs body with the
+// remaining arguments and ends the run: a quit request ends with 0, halt()
+// with its code, run_error() prints one German line to stderr and ends with
+// its code; SIGHUP, SIGINT and SIGTERM unwind as a quit and end with 128 +
+// the signal's number, a lost window as a quit with 1 and why on stderr.
 // On every way out the display goes back to text mode and the exit procedure
 // chain (ExitProc) runs. Returns the process exit code.
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);
