@@ -59,9 +59,29 @@ void end_recording(const std::string& how, bool quit);
 void record_shot(const std::string& name);
 // F12 in a window: the screen under the first free name shot*.png, named on stdout.
 void take_screenshot();
+// A script's shot: the screen under name (a plain NAME.png) in the current
+// directory, named on stdout; a file there that this run did not write is
+// kept, and the shot gets the next free numbered name instead.
+void take_shot(const std::string& name);
 bool recording_failed();
 // The settings lines of the script or recording given.
 const ScriptSettings& script_settings();
+
+// The end signals (SIGHUP, SIGINT, SIGTERM), caught from catch_end_signals()
+// (after the backend started) until release_end_signals(): a caught one asks
+// the program to quit and wakes the window's wait for events.
+void catch_end_signals();
+void release_end_signals();
+// The end signal caught, 0 for none.
+int caught_end_signal();
+
+// The window went away under the program (destroyed, or an X protocol error):
+// the run quits, and ends with 1 saying why (the first reason given).
+void lose_window(const std::string& why);
+const std::string& window_lost();
+// The display went away and the program cannot unwind: the rescue procedure
+// runs, the recording ends, one line says why, and the process ends with 1.
+[[noreturn]] void end_without_display();
 
 // The 768 palette bytes (6-bit values) of the display.
 const Byte* palette();

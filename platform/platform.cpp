@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +29,11 @@ namespace {
 
 constexpr DateTime kDefaultClock{1995, 6, 15, 4, 12, 0, 0, 0};
 constexpr Byte kDisplayVgaColour = 8;
+// Characters a script delivered that the program leaves unread this long (on
+// the virtual clock) after the script's last moment, or after it last read
+// one, are dropped and the run ends: a program that reads only key bytes ends.
+constexpr uint64_t kUnreadCharsGrace = 1000;
+constexpr int kDisplayLost = 1;
 
 struct Machine {
     Options options;
@@ -35,7 +44,9 @@ struct Machine {
     KeyByteHandler key_vector = bios_key_handler;
     Byte keyboard_status = 0;
     std::deque<Byte> chars;
+    uint64_t char_read_at = 0;  // virtual moment the program last read a character
     bool quit = false;
+    std::string window_lost;  // why the window went away, "" while it is there
     Integer mouse_x = 0;
     Integer mouse_y = 0;
     Integer mouse_buttons = 0;
@@ -59,6 +70,7 @@ struct Machine {
     std::optional<uint64_t> open_moment;
     bool from_script = false;
     detail::Recorder recorder;
+    std::map<std::string, std::string> shots;  // a script's shot name -> the file this run wrote for it
     RescueProcedure rescue = nullptr;
     TimedProcedure timed = nullptr;
     uint64_t timed_at = 0;  // on ticks_ms()
@@ -76,7 +88,7 @@ detail::Backend& backend() {
 }
 
 void check_quit() {
-    if (machine().quit) throw QuitRequest{};
+    if (quit_requested()) throw QuitRequest{};
 }
 
 // Script lines due up to until, the clock following each line's moment.
@@ -109,9 +121,17 @@ void run_timed_procedure() {
     procedure();
 }
 
+// The script is through once its last moment has passed and the program has
+// read the characters it delivered, or left them unread for kUnreadCharsGrace.
+bool script_through() {
+    const Machine& m = machine();
+    if (!m.script.finished(m.vclock)) return false;
+    return m.chars.empty() || m.vclock >= std::max(m.script.end(), m.char_read_at) + kUnreadCharsGrace;
+}
+
 // Every wait for input or time: once the script is through, a wait means quit.
 void begin_wait() {
-    if (machine().script.finished(machine().vclock)) request_quit();
+    if (script_through()) request_quit();
     check_quit();
 }
 
@@ -191,7 +211,7 @@ void load_default_palette(std::array<Byte, 768>& pal) {
 
 std::string read_text_file(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw std::invalid_argument("Skriptdatei nicht lesbar: " + path);
+    if (!in) throw std::runtime_error("Datei nicht lesbar: " + path + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -233,7 +253,8 @@ void init(const Options& options) {
 #else
         m.backend = detail::make_sdl(options);
 #endif
-        if (!m.backend) std::fputs("Keine Anzeige gefunden: es geht ohne Fenster weiter.\n", stderr);
+        if (!m.backend)
+            throw std::runtime_error("Keine Anzeige gefunden; ohne Fenster läuft das Programm mit --headless.");
     }
     if (!m.backend) m.backend = detail::make_headless();
 }
@@ -268,7 +289,7 @@ void set_timed_procedure(TimedProcedure procedure, uint64_t at_ms) {
 }
 
 void request_quit() { machine().quit = true; }
-bool quit_requested() { return machine().quit; }
+bool quit_requested() { return machine().quit || detail::caught_end_signal() != 0; }
 
 void halt(int code) { throw Halt{code}; }
 void run_error(int code, const std::string& file) { throw RunError{code, file}; }
@@ -343,6 +364,7 @@ Byte read_key() {
     }
     const Byte c = m.chars.front();
     m.chars.pop_front();
+    m.char_read_at = m.vclock;
     return c;
 }
 
@@ -480,7 +502,7 @@ void heap_give(size_t bytes) {
 // ---------------------------------------------------------------- test support
 
 void script_append(const std::string& text) { machine().script.append(text); }
-bool script_finished() { return machine().script.finished(machine().vclock); }
+bool script_finished() { return script_through(); }
 
 // ---------------------------------------------------------------- backend input
 
@@ -533,9 +555,22 @@ void record_shot(const std::string& name) {
     if (machine().recorder.active()) machine().recorder.shot(input_moment(), name);
 }
 
-void take_screenshot() {
-    const std::string name = first_free_name("", "shot", ".png");
-    if (name.empty()) return;
+namespace {
+
+// The first free name of the series of NAME.png (NAMEnnnn.png; a name that
+// ends in four digits, as F12's shot0002.png, continues its own series).
+std::string free_shot_name(const std::string& name) {
+    constexpr size_t kDigits = 4;
+    const size_t dot = name.size() - 4;  // ".png", in the case the script wrote it
+    std::string stem = name.substr(0, dot);
+    const bool numbered = stem.size() > kDigits &&
+                          std::all_of(stem.end() - kDigits, stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (numbered) stem.resize(stem.size() - kDigits);
+    return first_free_name("", stem, name.substr(dot));
+}
+
+// The screen under name in the current directory, named on stdout.
+void write_screenshot(const std::string& name) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(name, ec).string();
     if (save_png(name)) {
@@ -547,7 +582,49 @@ void take_screenshot() {
     std::fflush(stdout);
 }
 
+}  // namespace
+
+void take_screenshot() {
+    const std::string name = first_free_name("", "shot", ".png");
+    if (!name.empty()) write_screenshot(name);
+}
+
+void take_shot(const std::string& name) {
+    std::map<std::string, std::string>& shots = machine().shots;
+    if (const auto written = shots.find(name); written != shots.end()) return write_screenshot(written->second);
+    std::string file = resolve_path(name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) file = free_shot_name(name);
+    if (file.empty()) {
+        std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s und alle Nummern danach gibt es schon\n",
+                     name.c_str());
+        return;
+    }
+    shots[name] = file;
+    write_screenshot(file);
+}
+
 bool recording_failed() { return machine().recorder.failed(); }
+
+void lose_window(const std::string& why) {
+    Machine& m = machine();
+    if (m.window_lost.empty()) m.window_lost = why;
+    request_quit();
+}
+
+const std::string& window_lost() { return machine().window_lost; }
+
+void end_without_display() {
+    static bool ending = false;
+    if (ending) std::_Exit(kDisplayLost);  // lost again on the way out
+    ending = true;
+    rescue();
+    Machine& m = machine();
+    m.recorder.close(m.vclock, "Ende: Verbindung zur Anzeige verloren", false);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: Verbindung zur Anzeige verloren; das Programm endet.\n", m.options.title.c_str());
+    std::_Exit(kDisplayLost);
+}
 
 const ScriptSettings& script_settings() { return machine().script.settings(); }
 

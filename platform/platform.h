@@ -51,16 +51,22 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // --replay FILE, --heap BYTES, --scale N, --fullscreen, --help, --version; a
 // script runs headless), refuses an unknown
 // option or a wrong number of arguments with the usage on stderr and exit
-// code 2, enters the user's data directory (ending with 1 when the data files
-// are missing in it and the shipped set, or it cannot be made), starts
-// the backend, runs body with the remaining arguments and ends the run: a quit
-// request ends with 0, halt() with its code, run_error() prints one German
-// line to stderr and ends with its code.
+// code 2, starts the backend (ending with 1 when a script or recording cannot
+// be read or no window can open, 2 for a script line it cannot take), enters
+// the user's data directory (ending with 1 when the data files are missing in
+// it and the shipped set, or it cannot be made), runs body with the remaining
+// arguments and ends the run: a quit request ends with 0, halt() with its
+// code, run_error() prints one German line to stderr and ends with its code;
+// SIGHUP, SIGINT and SIGTERM unwind as a quit and end with 128 + the signal's
+// number, a lost window as a quit with 1 and why on stderr.
 // On every way out the display goes back to text mode and the exit procedure
 // chain (ExitProc) runs. Returns the process exit code.
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);
 
-// Starts / stops the backend without run(): for tests and benchmarks.
+// Starts / stops the backend without run(): for tests and benchmarks. init()
+// throws std::invalid_argument naming a script line it cannot take, and
+// std::runtime_error saying why when a script or recording cannot be read or,
+// unless headless, no window can open.
 void init(const Options& options);
 void shutdown();
 

@@ -32,6 +32,18 @@ const std::map<std::string, std::string>& key_lines() {
 
 bool typeable(unsigned char c) { return c > ' ' && c != 127 && c != 255; }
 
+const char* const kHead = "# Aufnahme: ";
+
+// A file that is there and is not a recording (the start of its first line tells).
+bool other_file_at(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    char start[16] = {};
+    const size_t read = std::fread(start, 1, std::strlen(kHead), file);
+    std::fclose(file);
+    return std::string(start, read) != kHead;
+}
+
 const char* button_name(int bits) {
     static const char* const kNames[] = {"none", "left", "right", "both"};
     return bits >= 0 && bits < 4 ? kNames[bits] : nullptr;
@@ -40,13 +52,17 @@ const char* button_name(int bits) {
 }  // namespace
 
 bool Recorder::open(const std::string& path, const std::string& program, const Options& options, bool window) {
+    if (other_file_at(path)) {
+        std::fprintf(stderr, "Aufnahme nicht angelegt: %s gibt es schon und ist keine Aufnahme.\n", path.c_str());
+        return false;
+    }
     file_.reset(std::fopen(path.c_str(), "w"));
     if (!file_) {
         std::fprintf(stderr, "Aufnahme nicht anlegbar: %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     path_ = path;
-    write("# Aufnahme: ein Eingabeskript; abspielen mit --replay " + path + "\n");
+    write(kHead + std::string("ein Eingabeskript; abspielen mit --replay ") + path + "\n");
     write("program " + program + "\n");
     write("heap " + std::to_string(options.heap) + "\n");
     write("# Fenster: --scale " + std::to_string(options.scale) + (options.fullscreen ? " --fullscreen" : "") +

@@ -16,15 +16,24 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kNoData = 1;
 constexpr int kFailed = 1;
-constexpr int kInterrupted = 130;
+constexpr int kSignalled = 128;  // + the signal's number
 
 constexpr const char* kCommonOptions =
     "Gemeinsame Optionen (vor den eigenen Argumenten):\n"
     "  --headless       ohne Fenster und Ton; der Bildschirm liegt im Speicher\n"
+    "                   (ohne Anzeige geht es nur so)\n"
     "  --script DATEI   Eingaben aus DATEI (key, press, release, down, up, type,\n"
     "                   char, mouse, button, clock, wait, shot, quit); schaltet\n"
-    "                   --headless ein\n"
-    "  --record DATEI   schreibt jede Eingabe als Skript nach DATEI (eine Aufnahme)\n"
+    "                   --headless ein. shot NAME.png schreibt in das Verzeichnis,\n"
+    "                   in dem das Programm arbeitet (ein Name ohne Verzeichnis;\n"
+    "                   eine Datei, die der Lauf nicht selbst schrieb, bleibt, und\n"
+    "                   das Bild bekommt die nächste freie Nummer). Nach der\n"
+    "                   letzten Zeile endet das Programm, sobald es alle Zeichen\n"
+    "                   des Skripts gelesen hat; Zeichen, die es 1 s (Skriptzeit)\n"
+    "                   nach der letzten Zeile oder dem zuletzt gelesenen Zeichen\n"
+    "                   noch nicht gelesen hat, verfallen, und es endet.\n"
+    "  --record DATEI   schreibt jede Eingabe als Skript nach DATEI (eine Aufnahme;\n"
+    "                   ersetzt nur eine frühere Aufnahme)\n"
     "  --replay DATEI   spielt eine Aufnahme im Fenster ab, mit --headless so\n"
     "                   schnell es geht; Umschalt+Esc beendet die Wiedergabe im\n"
     "                   Fenster, und es geht von Hand weiter\n"
@@ -193,11 +202,45 @@ int exit_chain(int code) {
     return code;
 }
 
-volatile std::sig_atomic_t interrupted = 0;
+// Starts the machine: 0 when it runs, else the exit code (the reason on stderr).
+int start(const Parsed& p, const ProgramInfo& info) {
+    try {
+        init(p.options);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+        return kUsageError;
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+        return kFailed;
+    }
+    detail::catch_end_signals();
+    return 0;
+}
 
-void on_interrupt(int) {
-    interrupted = 1;
-    request_quit();
+void stop() {
+    shutdown();
+    detail::release_end_signals();
+}
+
+// How a run ended from outside, for the recording's last line; "" when it did not.
+std::string outside_end() {
+    switch (detail::caught_end_signal()) {
+        case 0: break;
+        case SIGINT: return "Strg+C";
+        case SIGHUP: return "SIGHUP";
+        case SIGTERM: return "SIGTERM";
+        default: return "Signal " + std::to_string(detail::caught_end_signal());
+    }
+    return detail::window_lost().empty() ? "" : "Fenster verloren";
+}
+
+// The exit code of a run that a signal or the lost window ended: 128 + the
+// signal's number, or 1 with the reason on stderr.
+int outside_end_code(const ProgramInfo& info, int code) {
+    if (const int signal = detail::caught_end_signal()) return kSignalled + signal;
+    if (detail::window_lost().empty()) return code;
+    std::fprintf(stderr, "%s: %s; das Programm endet.\n", info.name, detail::window_lost().c_str());
+    return kFailed;
 }
 
 // A recording from another version is played anyway, with a note.
@@ -226,23 +269,17 @@ std::string why_not_readable(const std::string& path) {
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     Parsed p = parse(argc, argv, info);
     if (p.exit_code) return *p.exit_code;
+    if (const int failed = start(p, info)) return failed;
     std::optional<DataDirs> data_dirs;
-    if (!info.data_files.empty() && !(data_dirs = locate_data_dirs(info.name, info.data_files))) return kNoData;
-    try {
-        init(p.options);
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "%s: %s\n", info.name, e.what());
-        return kUsageError;
+    if (!info.data_files.empty() && !(data_dirs = locate_data_dirs(info.name, info.data_files))) {
+        stop();
+        return kNoData;
     }
     if (!p.options.replay.empty()) note_replay_version(info);
     const bool recording = !p.options.record.empty();
-    if (recording) {
-        if (!detail::start_recording(p.options.record, std::string(info.name) + " " + info.version)) {
-            shutdown();
-            return kFailed;
-        }
-        interrupted = 0;
-        std::signal(SIGINT, on_interrupt);
+    if (recording && !detail::start_recording(p.options.record, std::string(info.name) + " " + info.version)) {
+        stop();
+        return kFailed;
     }
     int code = 0;
     bool quit = false;
@@ -261,21 +298,21 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
         error = e;
         code = e.code;
     }
+    const std::string outside = outside_end();
     if (recording) {
-        std::signal(SIGINT, SIG_DFL);
-        if (interrupted) code = kInterrupted;
         detail::end_recording(error ? "Ende: " + run_error_text(error->code, error->file)
-                              : interrupted ? std::string("Ende: Strg+C")
+                              : !outside.empty() ? "Ende: " + outside
                               : quit ? std::string("Ende: beendet")
                                      : "Ende: Code " + std::to_string(code),
                               quit);
         if (detail::recording_failed() && code == 0) code = kFailed;
     }
+    if (!error) code = outside_end_code(info, code);
     if (video_mode() != kModeText) set_video_mode(kModeText);
     if (error) std::fprintf(stderr, "%s\n", run_error_text(error->code, error->file).c_str());
     code = exit_chain(code);
     std::fflush(stdout);
-    shutdown();
+    stop();
     return code;
 }
 

@@ -3,10 +3,10 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,12 +22,14 @@ std::string trim(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// A file named relative to the directory the script is read in, which the
-// program may leave before the line is due.
-std::string from_here(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(name, ec);
-    return ec ? name : path.string();
+// A screenshot's name: a plain file name ending in .png, in any case.
+bool is_shot_name(const std::string& name) {
+    constexpr size_t kExtension = 4;
+    if (!is_plain_name(name) || name.size() <= kExtension) return false;
+    std::string extension = name.substr(name.size() - kExtension);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".png";
 }
 
 // A button state by name, or as the driver's bits 0..7 (4 = middle).
@@ -123,8 +125,8 @@ void Script::parse(const std::string& raw) {
         if (std::sscanf(arg.c_str(), "%lu %c", &ms, &extra) != 1) fail("erwartet: wait MS");
         end_ += ms;
     } else if (verb == "shot") {
-        if (arg.empty()) fail("erwartet: shot DATEI.png");
-        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, from_here(arg)});
+        if (!is_shot_name(arg)) fail("erwartet: shot NAME.png (ein Dateiname ohne Verzeichnis)");
+        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, arg});
     } else if (verb == "quit") {
         lines_.push_back({end_, Verb::Quit, SDL_SCANCODE_UNKNOWN, 0, 0, ""});
     } else {
@@ -167,12 +169,7 @@ void Script::perform(const Line& line) {
         case Verb::Clock: detail::deliver_clock(line.time); break;
         case Verb::Mouse: detail::deliver_mouse_motion(line.x, line.y); break;
         case Verb::Button: detail::deliver_mouse_buttons(line.x); break;
-        case Verb::Shot:
-            if (save_png(line.text))
-                detail::record_shot(std::filesystem::path(line.text).filename().string());
-            else
-                std::fprintf(stderr, "Bildschirmfoto nicht geschrieben: %s\n", line.text.c_str());
-            break;
+        case Verb::Shot: detail::take_shot(line.text); break;
         case Verb::Quit: request_quit(); break;
     }
 }

@@ -27,6 +27,8 @@ public:
     bool active() const { return active_; }
     // Every line has been delivered and the clock has reached the last wait.
     bool finished(uint64_t clock) const { return active_ && next_ == lines_.size() && clock >= end_; }
+    // The timeline's last moment (where its last wait ends).
+    uint64_t end() const { return end_; }
     // The moment of the next line not yet delivered, else of the timeline's end.
     std::optional<uint64_t> next_moment() const;
     // Delivers, in order, every line due at or before until; clock follows

@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/keymap.h"
 #include "platform/present.h"
+#include "platform/sdl_x11.h"
 
 namespace platform::detail {
 namespace {
@@ -225,6 +226,9 @@ private:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: mouse_button(event.button); break;
+            case SDL_SYSWMEVENT:
+                if (destroyed_under_us(event, window_)) lose_window("Das Fenster wurde zerstört");
+                break;
             default: break;
         }
     }
@@ -376,11 +380,15 @@ bool visible_display() {
 }
 
 std::unique_ptr<Backend> make_sdl(const Options& options) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    watch_x11_display();
+    // Without a display the window systems' libraries report at length on stderr;
+    // the caller says it in one line.
+    if (without_stderr([] { return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }) != 0) return nullptr;
     if (!visible_display()) {
         SDL_Quit();
         return nullptr;
     }
+    take_x11_events();
     return std::make_unique<Sdl>(options);
 }
 

@@ -4,11 +4,14 @@
 # Enter through the intro. At fixed moments F12 writes the window's screenshot,
 # which must equal the headless screenshot of the same moment byte for byte,
 # and the pixels the X server shows in the window must be that picture too.
-# Every program must end with 0.
+# Every program must end with 0 unless ended from outside.
 # Then demo.lvl is played with its platforms and creatures moving, recorded
 # (--record), and replayed headless (--replay): the screenshots F12 took in
 # the window must come out of the replay byte for byte. A recording stopped
 # with Ctrl+C ends with 130 and is complete.
+# The editor with a changed level, ended from outside, writes a rescue file:
+# the window destroyed (exit 1), the terminal closed (SIGHUP, exit 129). At
+# the end the X server goes away under the editor (exit 1, said on stderr).
 # The level (scripts/references.sh) holds nothing that moves by itself, so the
 # moments are the same however fast the machine is; keys are held across
 # several frames, and a screenshot that comes too early is taken again.
@@ -62,14 +65,35 @@ window_shows() {
   [ "$differing" = 0 ] || fail "the window (${WIDTH}x${HEIGHT}) differs from $1 in $differing pixels"
 }
 
-# Waits up to 20 s for the program to end; it must end with 0.
-ends_with_0() {
+# Waits up to 20 s for the program $1 to end; it must end with code $2 (default 0).
+ends_with() {
+  expected=${2:-0}
   for wait in $(seq 200); do kill -0 "$GAME" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$GAME" 2>/dev/null && fail "$1 is still running"
   code=0; wait "$GAME" || code=$?
   GAME=
-  [ "$code" = 0 ] || { cat "$WORK/$1.out" >&2; fail "$1 ended with $code"; }
-  step "$1 ended with 0"
+  [ "$code" = "$expected" ] || { cat "$WORK/$1.out" >&2; fail "$1 ended with $code, not $expected"; }
+  step "$1 ended with $expected"
+}
+
+# tak_jr in the editor on bau.lvl with one tile painted: a changed level.
+edit_bau() {
+  rm -f rett*.lvl
+  start_window tak_jr
+  xdotool key --delay 150 Down Down Down Return Down Return
+  sleep 0.5
+  xdotool type --delay 100 bau.lvl
+  xdotool key --delay 150 Return Down Down Down Return
+  sleep 1
+  xdotool key Return
+  sleep 0.5
+}
+
+# The rescue file of bau.lvl is there.
+rescued() {
+  [ -f rett0001.lvl ] || { cat "$WORK/tak_jr.out" >&2; fail "$1 left no rescue file"; }
+  "$BUILD/lvltool" info rett0001.lvl | grep -q 'Name="bau.lvl"' || fail "the rescue file after $1 is not bau.lvl"
+  step "$1: the changed level was rescued"
 }
 
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
@@ -106,7 +130,7 @@ f12_shows game.png
 hold Escape 0.2
 f12_shows back.png
 xdotool key --delay 100 Up Return
-ends_with_0 tak_jr
+ends_with tak_jr
 grep -q "Spielen" logbuch.dat || fail "the log book has no game"
 
 # demo.lvl played and recorded: walking, jumping, throwing, F12 on the way.
@@ -133,7 +157,7 @@ sleep 0.5
 xdotool keyup Left
 shots=2
 leave_game
-ends_with_0 tak_jr
+ends_with tak_jr
 mkdir replay
 cp "$BUILD"/data/* run.rec replay/
 (cd replay && "$BUILD/tak_jr" --headless --replay run.rec >/dev/null) || fail "the replay ended with $?"
@@ -156,6 +180,17 @@ GAME=
 grep -q "^down Down" stopped.rec || fail "the stopped recording lacks its keys"
 step "Ctrl+C ended the recording run with 130 and a complete recording"
 
+edit_bau
+xdotool windowclose "$WINDOW"
+ends_with tak_jr 1
+grep -q "^tak_jr: Das Fenster .*; das Programm endet.$" tak_jr.out || fail "no word on the destroyed window: $(cat tak_jr.out)"
+rescued "the window destroyed"
+
+edit_bau
+kill -HUP "$GAME"
+ends_with tak_jr 129
+rescued "SIGHUP"
+
 shots=0
 rm -f shot*.png
 start_window auftakt
@@ -163,4 +198,11 @@ f12_shows trotter.png
 xdotool key Return
 f12_shows fall.png
 xdotool key Return
-ends_with_0 auftakt
+ends_with auftakt
+
+# The X server gone under the editor: exit 1, and why on stderr.
+edit_bau
+kill "$XVFB"
+wait "$XVFB" 2>/dev/null || true
+ends_with tak_jr 1
+grep -q "Verbindung zur Anzeige verloren" tak_jr.out || fail "no word on the lost display: $(cat tak_jr.out)"

@@ -308,7 +308,8 @@ TEST(DataDirProgram, StartedElsewhereTakJrWorksInTheUsersDirectory) {
     EXPECT_NE(out.find("\nDatenverzeichnis: " + home + "\nMitgelieferte Daten: " + data + "\n"), std::string::npos)
         << out;
     EXPECT_EQ(Text("err.txt"), "Bild fehlt: " + home + "/held_r1.cel\n");
-    EXPECT_TRUE(fs::exists("menue.png")) << "script files are named from where the program starts";
+    EXPECT_TRUE(fs::exists(home + "/menue.png")) << "shots go to the user's data directory";
+    EXPECT_NE(out.find("\nBildschirmfoto: " + home + "/menue.png\n"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("logbuch.dat"));
     const std::string log = Text(home + "/logbuch.dat");
     EXPECT_NE(log.find("Fertig gespielt."), log.rfind("Fertig gespielt.")) << log;

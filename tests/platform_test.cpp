@@ -1,12 +1,14 @@
 #include <SDL2/SDL.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/present.h"
 #include "tests/test_support.h"
@@ -139,10 +141,11 @@ TEST_F(Script, NextWaitAfterTheLastLineQuits) {
 
     platform::Options scripted;
     scripted.headless = true;
-    scripted.script_text = "wait 100\nkey A\n";
+    scripted.script_text = "wait 100\nkey B\n";
     platform::init(scripted);
     platform::delay(500);
     EXPECT_EQ(platform::ticks_ms(), 500u);
+    EXPECT_EQ(platform::read_key(), 'b');
     EXPECT_THROW(platform::delay(1), QuitRequest);
     scripted.script_text = "type ab\n";
     platform::init(scripted);
@@ -150,6 +153,43 @@ TEST_F(Script, NextWaitAfterTheLastLineQuits) {
     scripted.script_text = "# nothing\n";
     platform::init(scripted);
     EXPECT_THROW(platform::delay(1), QuitRequest);
+}
+
+// A menu that reads a key, then clicks for 5 ms: the keys of one moment are
+// all read before the script's end quits.
+TEST_F(Script, KeysOfTheLastMomentAreAllReadBeforeTheEnd) {
+    platform::script_append("key Down\nkey Down\nkey Return\n");
+    std::string read;
+    try {
+        for (;;) {
+            read += static_cast<char>(platform::read_key());
+            platform::delay(5);
+        }
+    } catch (const QuitRequest&) {
+    }
+    EXPECT_EQ(hex(read), "00 50 00 50 0D");
+}
+
+// A program that reads only key bytes ends a second (virtual) after the last
+// moment, or after it last read a character; the characters are dropped.
+TEST_F(Script, CharactersLeftUnreadEndTheRunAfterASecond) {
+    platform::script_append("wait 100\nkey A\nkey B\n");
+    platform::delay(1000);
+    platform::delay(99);
+    EXPECT_NO_THROW(platform::delay(1));
+    EXPECT_THROW(platform::delay(1), QuitRequest);
+    EXPECT_EQ(platform::ticks_ms(), 1100u);
+
+    platform::Options scripted;
+    scripted.headless = true;
+    scripted.script_text = "key A\nkey B\n";
+    platform::init(scripted);
+    platform::delay(500);
+    EXPECT_EQ(platform::read_key(), 'a');
+    platform::delay(999);
+    EXPECT_NO_THROW(platform::delay(1));
+    EXPECT_THROW(platform::delay(1), QuitRequest);
+    EXPECT_EQ(platform::ticks_ms(), 1500u);
 }
 
 TEST_F(Script, QuitLineQuitsAtItsMoment) {
@@ -200,6 +240,45 @@ TEST_F(Script, BadLinesAreRefusedWithTheirNumber) {
             EXPECT_NE(std::string(e.what()).find("Skriptzeile"), std::string::npos) << e.what();
         }
     }
+}
+
+// A shot names a plain .png file: a recording received with a bug report
+// writes nowhere else.
+TEST_F(Script, ShotsOutsideTheDirectoryOrNotPngAreRefusedWithTheirLine) {
+    for (const char* line : {"shot ../x.png", "shot /tmp/x.png", "shot bilder/x.png", "shot level.lvl",
+                             "shot x.png.lvl", "shot .png"}) {
+        try {
+            platform::script_append(std::string("wait 1\n") + line + "\n");
+            ADD_FAILURE() << line;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("Skriptzeile "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(platform::script_append("shot Bild.PNG\n"));
+}
+
+// A shot keeps every file the run did not write: an existing name goes on
+// with the next free number, said on stdout; a name the script gave before
+// is written again.
+TEST_F(Script, ShotsKeepFilesTheRunDidNotWrite) {
+    platform::set_video_mode(platform::kModeGraphics);
+    test::write_file("shot0002.png", {1});
+    test::write_file("menu.png", {2});
+    platform::script_append("shot shot0002.png\nshot menu.png\nshot neu.png\nwait 10\nshot shot0002.png\n");
+    testing::internal::CaptureStdout();
+    platform::delay(5);
+    const std::string first = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, "Bildschirmfoto: " + dir() + "/shot0001.png\nBildschirmfoto: " + dir() +
+                         "/menu0001.png\nBildschirmfoto: " + dir() + "/neu.png\n");
+    platform::screen()[0] = 7;
+    testing::internal::CaptureStdout();
+    platform::delay(10);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bildschirmfoto: " + dir() + "/shot0001.png\n");
+    EXPECT_EQ(test::read_file("shot0002.png"), std::vector<Byte>{1});
+    EXPECT_EQ(test::read_file("menu.png"), std::vector<Byte>{2});
+    EXPECT_FALSE(std::filesystem::exists("shot0003.png"));
+    EXPECT_NE(test::read_file("shot0001.png"), test::read_file("menu0001.png"));
 }
 
 struct Png {
@@ -631,6 +710,45 @@ TEST(Run, RecordingsEndHoweverTheRunEnds) {
         const std::string recording = text_of("run.rec");
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
     }
+}
+
+// The end signal a body raises, 0: the body loses the window instead.
+int outside_end = 0;
+int body_ended_from_outside(const std::vector<std::string>& args) {
+    body_common(args);
+    if (outside_end != 0)
+        std::raise(outside_end);
+    else
+        platform::detail::lose_window("Das Fenster wurde zerstört");
+    for (;;) platform::read_key();
+}
+
+// A signal or the lost window unwinds the program as a quit does, through the
+// exit procedures, and the exit code and the recording say what ended it.
+TEST(Run, SignalsAndTheLostWindowEndWithTheirOwnCode) {
+    test::TempDir dir;
+    write_text("in.txt", "wait 100000\nkey A\n");
+    struct Case {
+        int signal;
+        int code;
+        const char* last_line;
+        const char* error;
+    };
+    for (const Case& c : {Case{SIGHUP, 129, "quit  # Ende: SIGHUP\n", ""}, Case{SIGINT, 130, "quit  # Ende: Strg+C\n", ""},
+                          Case{SIGTERM, 143, "quit  # Ende: SIGTERM\n", ""},
+                          Case{0, 1, "quit  # Ende: Fenster verloren\n",
+                               "prog: Das Fenster wurde zerstört; das Programm endet.\n"}}) {
+        outside_end = c.signal;
+        exits.clear();
+        std::remove("run.rec");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_prog({"prog", "--script", "in.txt", "--record", "run.rec"}, body_ended_from_outside), c.code);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(exits, (std::vector<std::string>{"second", "first in text mode"})) << c.signal;
+        const std::string recording = text_of("run.rec");
+        EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
+    }
+    EXPECT_EQ(run_prog({"prog", "--headless"}, body_returns), 3) << "the next run starts afresh";
 }
 
 // A recording that cannot be read is refused before anything runs.

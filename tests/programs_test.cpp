@@ -1,5 +1,6 @@
-// Every program run with a call it does not take, or on a file that is not
-// there: its exit code, what it says on stderr, and nothing left behind.
+// Every program run with a call it does not take, on a file that is not
+// there, or without a display: its exit code, what it says on stderr, and
+// nothing left behind.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -37,10 +38,16 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
         {"auftakt", "fall.mon", 2, "auftakt: zu viele Argumente\n"},
         {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},
         {"tilecut", "--bogus a.pic", 2, "tilecut: unbekannte Option --bogus\n"},
-        {"tilecut", "fehlt.pic", 1, "tilecut: fehlt.pic gibt es nicht"},
+        {"tilecut", "--headless fehlt.pic", 1, "tilecut: fehlt.pic gibt es nicht"},
         // The tools take names where they run, never from the shipped set.
-        {"tilecut", "ground.pic", 1, "tilecut: ground.pic gibt es nicht"},
-        {"tilecut", "'*.pic'", 1, "tilecut: *.pic gibt es nicht"},
+        {"tilecut", "--headless ground.pic", 1, "tilecut: ground.pic gibt es nicht"},
+        {"tilecut", "--headless '*.pic'", 1, "tilecut: *.pic gibt es nicht"},
+        {"tak_jr", "", 1, "tak_jr: Keine Anzeige gefunden; ohne Fenster läuft das Programm mit --headless.\n"},
+        {"auftakt", "", 1, "auftakt: Keine Anzeige gefunden"},
+        {"tilecut", "fehlt.pic", 1, "tilecut: Keine Anzeige gefunden"},
+        {"tak_jr", "--script fehlt.txt", 1, "tak_jr: Datei nicht lesbar: fehlt.txt: No such file or directory\n"},
+        {"auftakt", "--headless --replay datei/x.rec", 1, "auftakt: Datei nicht lesbar: datei/x.rec"},
+        {"tak_jr", "--headless --record datei", 1, "Aufnahme nicht angelegt: datei gibt es schon und ist keine Aufnahme."},
         {"mkdata", "", 2, "mkdata: Argument fehlt\nAufruf: mkdata"},
         {"mkdata", "--bogus", 2, "mkdata: unbekannte Option --bogus\n"},
         {"mkdata", "a b", 2, "mkdata: zu viele Argumente\n"},
@@ -54,7 +61,8 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.program + " " + c.args);
-        const std::string command = std::string(LUMA_BUILD_DIR) + "/" + c.program + " " + c.args + " >'" +
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                    std::string(LUMA_BUILD_DIR) + "/" + c.program + " " + c.args + " >'" +
                                     out.string() + "' 2>'" + out.string() + ".err'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
@@ -66,6 +74,7 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"datei"});
+        EXPECT_EQ(test::read_file("datei"), std::vector<Byte>{1});
     }
     fs::remove(out);
     fs::remove(out.string() + ".err");
