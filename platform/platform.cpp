@@ -5,14 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <sys/time.h>
 
@@ -210,11 +207,12 @@ void load_default_palette(std::array<Byte, 768>& pal) {
 }
 
 std::string read_text_file(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("Datei nicht lesbar: " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    File file;
+    const int64_t size = file.open_read(path) ? file.size() : -1;
+    std::string text(size_t(std::max<int64_t>(size, 0)), '\0');
+    if (size < 0 || file.read(text.data(), text.size()) != text.size())
+        throw std::runtime_error(path + " " + why_not_readable(path) + ".");
+    return text;
 }
 
 Integer clamp_to(int value, int limit) { return static_cast<Integer>(std::clamp(value, 0, limit - 1)); }
