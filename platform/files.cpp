@@ -151,7 +151,7 @@ std::optional<FileFault> fault_for(const char* operation) {
     if (!p.armed) return std::nullopt;
     if (++p.counted != p.n) return std::nullopt;
     p.hit = true;
-    if (p.from_environment) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlaegt fehl\n", operation, p.n);
+    if (p.from_environment) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlägt fehl\n", operation, p.n);
     last_error = p.fault == FileFault::DiskFull ? 101 : 5;
     return p.fault;
 }
