@@ -10,8 +10,9 @@
 # the window must come out of the replay byte for byte. A recording stopped
 # with Ctrl+C ends with 130 and is complete.
 # The editor with a changed level, ended from outside, writes a rescue file:
-# the window destroyed (exit 1), the terminal closed (SIGHUP, exit 129). At
-# the end the X server goes away under the editor (exit 1, said on stderr).
+# the window destroyed (exit 1), the terminal closed (SIGHUP, exit 129), and at
+# the end the X server gone under the editor (exit 1, said on stderr). Killed
+# with -9, the editor leaves its recovery copy, which the next start offers.
 # The level (scripts/references.sh) holds nothing that moves by itself, so the
 # moments are the same however fast the machine is; keys are held across
 # several frames, and a screenshot that comes too early is taken again.
@@ -191,6 +192,31 @@ kill -HUP "$GAME"
 ends_with tak_jr 129
 rescued "SIGHUP"
 
+# kill -9 in the editor: the recovery copy written 30 s after the change
+# survives, and the next start of the editor offers it as the headless run
+# with the same copy does.
+edit_bau
+for wait in $(seq 400); do [ -f tak-edit.wdh ] && break; sleep 0.1; done
+[ -f tak-edit.wdh ] || fail "no recovery copy 40 s after the change"
+kill -KILL "$GAME"
+wait "$GAME" 2>/dev/null || true
+GAME=
+"$BUILD/lvltool" info tak-edit.wdh | grep -q 'Name="bau.lvl"' || fail "the recovery copy is not bau.lvl"
+mkdir offer
+cp "$BUILD"/data/* tak-edit.wdh offer/
+printf 'key Down\nkey Down\nkey Down\nkey Return\nwait 500\nshot offer.png\n' >offer.script
+(cd offer && "$BUILD/tak_jr" --headless --script ../offer.script >/dev/null) || fail "the headless offer ended with $?"
+shots=0
+rm -f shot*.png
+start_window tak_jr
+xdotool key --delay 150 Down Down Down Return
+f12_shows offer/offer.png
+kill -TERM "$GAME"
+ends_with tak_jr 143
+[ -f tak-edit.wdh ] || fail "the offered recovery copy is gone"
+step "kill -9: the recovery copy survived and was offered"
+rm tak-edit.wdh
+
 shots=0
 rm -f shot*.png
 start_window auftakt
@@ -206,3 +232,4 @@ kill "$XVFB"
 wait "$XVFB" 2>/dev/null || true
 ends_with tak_jr 1
 grep -q "Verbindung zur Anzeige verloren" tak_jr.out || fail "no word on the lost display: $(cat tak_jr.out)"
+rescued "the X server gone"
