@@ -348,7 +348,7 @@ private:
 // are written from where they lie.
 class LevelFilePieces {
 public:
-    explicit LevelFilePieces(size_t Size) : own_(std::make_unique_for_overwrite<Byte[]>(Size)) {}
+    explicit LevelFilePieces(size_t Size) : own_(new Byte[Size]) {}
 
     template <class R> void Chunk(Word Identifier, const R& Record) {
         PutLeWord(Take(IdentifierSize), Identifier);

@@ -1,6 +1,6 @@
 // The machine: display, palette, raw key bytes, characters, mouse, timer kit,
-// speaker, clock, console and heap budget. Two backends: SDL2 and headless.
-// Nothing outside platform/ includes SDL.
+// speaker, clock, console and heap budget. Backends: SDL2, the browser page and headless.
+// Nothing outside platform/sdl/ includes SDL.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,9 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/keymap.h"
 #include "platform/present.h"
+#include "platform/sdl/sdl_keys.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -394,6 +396,24 @@ TEST_F(Sdl, ScancodesBecomeSetOneBytesAndCharacters) {
         EXPECT_EQ(read_available_chars(), c.chars) << SDL_GetScancodeName(c.key);
         EXPECT_EQ(hex(key_bytes), c.bytes) << SDL_GetScancodeName(c.key);
     }
+}
+
+// Scripts and recordings name the keys as SDL does.
+TEST(SdlKeys, ScriptNamesAreSdlNames) {
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const auto scancode = static_cast<SDL_Scancode>(code);
+        const std::string name = SDL_GetScancodeName(scancode);
+        const platform::Key key = platform::detail::platform_key(scancode);
+        SCOPED_TRACE(name);
+        if (!name.empty() && SDL_GetScancodeFromName(name.c_str()) == scancode) {
+            EXPECT_EQ(platform::key_named(name), key);
+        }
+        if (key != platform::Key::None) {
+            EXPECT_EQ(platform::key_name(key), name);
+        }
+    }
+    EXPECT_EQ(platform::key_named("kEYPAD enter"), platform::Key::KeypadEnter);
+    EXPECT_EQ(platform::key_named("Nokey"), std::nullopt);
 }
 
 TEST_F(Sdl, AutoRepeatRepeatsTheMakeCode) {
