@@ -154,6 +154,11 @@ void keyboard_lights_update();
 // Enter 13, Backspace 8, Tab 9, Escape 27; extended keys as 0 followed by the
 // set-1 code (72 up, 80 down, 75 left, 77 right, 71 home, 79 end, 73 page up,
 // 81 page down, 82 insert, 83 delete, 59..68 F1..F10).
+constexpr Byte kCharExtended = 0, kCharBackspace = 8, kCharTab = 9, kCharEnter = 13, kCharEscape = 27;
+// The second character of an extended key.
+constexpr Byte kCharF1 = 59, kCharF10 = 68;
+constexpr Byte kCharHome = 71, kCharUp = 72, kCharPageUp = 73, kCharLeft = 75, kCharRight = 77, kCharEnd = 79,
+               kCharDown = 80, kCharPageDown = 81, kCharInsert = 82, kCharDelete = 83;
 bool key_pressed();
 Byte read_key();        // blocks until a character is there
 std::string read_line();  // characters up to Enter (Backspace edits), echo-free

@@ -39,10 +39,8 @@ constexpr int kCentreY = 100;
 constexpr int kTextRowDefault = 96;
 constexpr size_t kMaxText = 255;
 
-constexpr Byte kEnter = 13;
-constexpr Byte kBackspace = 8;
-constexpr Byte kNextItem = 'P';      // also the second character of cursor down
-constexpr Byte kPreviousItem = 'H';  // also the second character of cursor up
+constexpr Byte kNextItem = platform::kCharDown;    // also 'P' typed
+constexpr Byte kPreviousItem = platform::kCharUp;  // also 'H' typed
 
 // Menu layout: rows Y0 - 5 (title) and Y0 + 8k (item k); a box's title and
 // line. A box of more lines grows downwards, 8 rows a line.
@@ -330,7 +328,7 @@ Word Menu(PMenu Was) {
         DrawMenuItems(Was->Items, window, selected);
         DrawScrollArrows(window);
         const Byte c = ReadKeyClicked();
-        if (c == kEnter) break;
+        if (c == platform::kCharEnter) break;
         if (c == kNextItem) selected = (selected + 1) % count;
         if (c == kPreviousItem) selected = (selected + count - 1) % count;
         window.First = std::clamp(window.First, selected - window.Rows + 1, selected);
@@ -375,8 +373,8 @@ std::string InBox(const std::string& Titel, const std::string& Validate, Byte Ma
     for (;;) {
         DrawString(CXCenter, kBoxLineRow, CBlue, " " + s + "_ ");
         const Byte c = ReadKeyClicked();
-        if (c == kEnter) break;
-        if (c == kBackspace) {
+        if (c == platform::kCharEnter) break;
+        if (c == platform::kCharBackspace) {
             if (!s.empty()) s.pop_back();
         } else if (s.size() < Max && Validate.find(char(c)) != std::string::npos) {
             s += char(c);
