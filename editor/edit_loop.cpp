@@ -176,18 +176,25 @@ void Reload_Patterns() {
 }
 
 PMenu Pattern_Menu() {
-    return NewMenu("PATTERN EDITIEREN",
-                   NewMenuItem("PATTERNAUSWAHL", IdPatternauswahl,
-                   NewMenuItem("BEREICH MARKIEREN", IdBereichMarkieren,
-                   NewMenuItem("BEREICH EINFUEGEN", IdBereichEinfuegen,
-                   NewMenuItem("PATTERN EINFUEGEN", IdPatternEinfuegen,
-                   NewMenuItem("EBENENDATEN", IdEbenendaten,
-                   NewMenuItem("EBENE SELEKTIEREN", IdEbeneSelektieren,
-                   NewMenuItem("NEUE EBENE", IdNeueEbene,
-                   NewMenuItem("NEUE PATTERN", IdNeuePattern,
-                   NewMenuItem("PATTERN OVERLOAD", IdPatternOverload,
-                   NewMenuItem("MODUS -> WESEN", IdModusWesen,
-                   NewMenuItem("ENDE", IdEnde, nullptr))))))))))));
+    return NewMenu(
+        "PATTERN EDITIEREN",
+        NewMenuItem(
+            "PATTERNAUSWAHL", IdPatternauswahl,
+            NewMenuItem(
+                "BEREICH MARKIEREN", IdBereichMarkieren,
+                NewMenuItem(
+                    "BEREICH EINFUEGEN", IdBereichEinfuegen,
+                    NewMenuItem(
+                        "PATTERN EINFUEGEN", IdPatternEinfuegen,
+                        NewMenuItem(
+                            "EBENENDATEN", IdEbenendaten,
+                            NewMenuItem("EBENE SELEKTIEREN", IdEbeneSelektieren,
+                                        NewMenuItem("NEUE EBENE", IdNeueEbene,
+                                                    NewMenuItem("NEUE PATTERN", IdNeuePattern,
+                                                                NewMenuItem("PATTERN OVERLOAD", IdPatternOverload,
+                                                                            NewMenuItem("MODUS -> WESEN", IdModusWesen,
+                                                                                        NewMenuItem("ENDE", IdEnde,
+                                                                                                    nullptr))))))))))));
 }
 
 // The choice of "PATTERN EDITIEREN"; true for "ENDE".
@@ -231,7 +238,6 @@ bool Pattern_Pass() {
 }
 
 // ---------------------------------------------------------------- creature mode
-
 
 // Calls Do with the selected sign, platform or creature, if the selection names one.
 template <class F> void With_Selected(F Do) {
@@ -376,10 +382,11 @@ void Change_Range(TPlat& P, Step S) {
 
 // "WELCHES?": a new entity at the pointer, or the hero's dialog.
 void Add_Entity() {
-    const Word Id = MenuOnce(NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
-                                               NewMenuItem("SCHILD", IdNeuSchild,
-                                               NewMenuItem("PLATTFORM", IdNeuPlattform,
-                                               NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
+    const Word Id = MenuOnce(
+        NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
+                                        NewMenuItem("SCHILD", IdNeuSchild,
+                                                    NewMenuItem("PLATTFORM", IdNeuPlattform,
+                                                                NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
     switch (Id) {
         case IdNeuHeld: One_Step(CHeld, 0, Change_Held); break;
         case IdNeuSchild:
@@ -400,20 +407,22 @@ void Add_Entity() {
 
 // "WESEN SELECT:": the ids are the kinds.
 Byte Choose_Kind() {
-    return Byte(MenuOnce(NewMenu("WESEN SELECT:", NewMenuItem("HELD", CHeld,
-                                                NewMenuItem("PLATTFORM", CPlat,
-                                                NewMenuItem("SCHILD", CSign,
-                                                NewMenuItem("GEGNER", CFeind, nullptr)))))));
+    return Byte(MenuOnce(NewMenu(
+        "WESEN SELECT:",
+        NewMenuItem(
+            "HELD", CHeld,
+            NewMenuItem("PLATTFORM", CPlat, NewMenuItem("SCHILD", CSign, NewMenuItem("GEGNER", CFeind, nullptr)))))));
 }
 
 PMenu Creature_Menu() {
-    return NewMenu("WESEN EDITIEREN",
-                   NewMenuItem("WESEN HINZUFUEGEN", IdHinzufuegen,
-                   NewMenuItem("WESEN AENDERN", IdAendern,
-                   NewMenuItem("WESEN LOESCHEN", IdLoeschen,
-                   NewMenuItem("WESEN SELECT", IdSelect,
-                   NewMenuItem("MODUS -> PATTERN", IdModusPattern,
-                   NewMenuItem("ENDE", IdEnde, nullptr)))))));
+    return NewMenu(
+        "WESEN EDITIEREN",
+        NewMenuItem("WESEN HINZUFUEGEN", IdHinzufuegen,
+                    NewMenuItem("WESEN AENDERN", IdAendern,
+                                NewMenuItem("WESEN LOESCHEN", IdLoeschen,
+                                            NewMenuItem("WESEN SELECT", IdSelect,
+                                                        NewMenuItem("MODUS -> PATTERN", IdModusPattern,
+                                                                    NewMenuItem("ENDE", IdEnde, nullptr)))))));
 }
 
 // The choice of "WESEN EDITIEREN"; true for "ENDE". Deleting keeps WesenNr,

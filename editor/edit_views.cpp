@@ -94,9 +94,9 @@ void MarkBlock(const Byte* Set) {
 
 void ReDraw() {
     V_Base_Screen = PSchirm;
-    Draw_Layers<ViewCellsX, ViewCellsY>({0, 0, XGlobal, YGlobal, TileSide, &EditorStyles, [] {
-                     Draw_Edit_Pictures(TileSide * XGlobal, TileSide * YGlobal, PlatformPlace::OnTheirPaths, HeFa);
-                 }});
+    Draw_Layers<ViewCellsX, ViewCellsY>(
+        {0, 0, XGlobal, YGlobal, TileSide, &EditorStyles,
+         [] { Draw_Edit_Pictures(TileSide * XGlobal, TileSide * YGlobal, PlatformPlace::OnTheirPaths, HeFa); }});
 }
 
 void ReDrawMaus() {
@@ -104,9 +104,9 @@ void ReDrawMaus() {
     const VMM_Pinned scratch(PSchmier);
     if (scratch.get()) {
         V_Base_Screen = scratch.get();
-        Draw_Layers<MausColumns, MausRows>({Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles, [] {
-                         Draw_Edit_Pictures(ScreenMX - Margin, ScreenMY - Margin, PlatformPlace::WhereTheyAre, HeFa);
-                     }});
+        Draw_Layers<MausColumns, MausRows>(
+            {Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles,
+             [] { Draw_Edit_Pictures(ScreenMX - Margin, ScreenMY - Margin, PlatformPlace::WhereTheyAre, HeFa); }});
         AGS_Screen_Copy(Margin, Margin, 0, 0, ViewWidth, ViewHeight, scratch.get(), PSchirm);
     }
     V_Base_Screen = PSchirm;

@@ -114,7 +114,8 @@ public:
     LevelReadResult Run() {
         platform::File file;
         const int64_t size = file.open_read(Assign(name_)) ? file.size() : -1;
-        if (size < 0) return Refused(NotReadable, "Level " + name_ + " " + platform::why_not_readable(Assign(name_)) + ".");
+        if (size < 0)
+            return Refused(NotReadable, "Level " + name_ + " " + platform::why_not_readable(Assign(name_)) + ".");
         if (size > MaxLevelFileBytes)
             return Refused(NoLevelFile, NoLevel(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu groß."));
         // The whole file with one read; a shorter read is where the file ends.

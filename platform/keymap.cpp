@@ -162,7 +162,8 @@ static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 const KeyRow& row(Key key) { return Byte(key) < kKeyCount ? kKeys[Byte(key)] : kKeys[0]; }
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string bytes(Key key, Byte flag) {
@@ -178,7 +179,7 @@ std::string extended(Byte code) { return std::string{'\0', static_cast<char>(cod
 
 bool in_codes(const KeyRow& k, Byte first, Byte last) { return k.set1 >= first && k.set1 <= last; }
 
-bool function_key(const KeyRow& k) { return !k.grey && in_codes(k, 0x3B, 0x44); }  // F1 .. F10
+bool function_key(const KeyRow& k) { return !k.grey && in_codes(k, 0x3B, 0x44); }    // F1 .. F10
 bool grey_cursor_key(const KeyRow& k) { return k.grey && in_codes(k, 0x47, 0x53); }  // Home .. Delete
 // The keypad's digits and point: cursor keys without Num Lock.
 bool keypad_number(const KeyRow& k) {

@@ -1,8 +1,8 @@
 #include "platform/record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <map>
 
 #include "platform/cp437.h"

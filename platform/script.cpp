@@ -43,16 +43,16 @@ int button_bits(const std::string& name) {
 std::optional<DateTime> parse_clock(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
     char extra = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d %c", &year, &month, &day, &hour, &minute,
-                    &second, &hundredths, &extra) != 7)
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d %c", &year, &month, &day, &hour, &minute, &second, &hundredths,
+                    &extra) != 7)
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                            std::chrono::day(unsigned(day))};
-    if (year < 1980 || year > 2099 || !date.ok() || hour > 23 || minute > 59 || second > 59 ||
-        hundredths > 99 || hour < 0 || minute < 0 || second < 0 || hundredths < 0)
+    if (year < 1980 || year > 2099 || !date.ok() || hour > 23 || minute > 59 || second > 59 || hundredths > 99 ||
+        hour < 0 || minute < 0 || second < 0 || hundredths < 0)
         return std::nullopt;
     const unsigned weekday = std::chrono::weekday(std::chrono::sys_days(date)).c_encoding();
-    return DateTime{Word(year), Word(month), Word(day), Word(weekday),
+    return DateTime{Word(year), Word(month),  Word(day),    Word(weekday),
                     Word(hour), Word(minute), Word(second), Word(hundredths)};
 }
 
@@ -76,19 +76,18 @@ void Script::parse(const std::string& raw) {
         return;
     }
     const auto fail = [&](const std::string& why) {
-        throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why +
-                                    ": " + line);
+        throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why + ": " + line);
     };
     const std::string arg = trim(rest.substr(0, rest.find('#')));
     if (verb.empty() || verb[0] == '#') return;
     if (verb == "key" || verb == "press" || verb == "release" || verb == "down" || verb == "up") {
         const std::optional<Key> key = key_named(arg);
         if (!key) fail("unbekannte Taste");
-        const Verb v = verb == "key"     ? Verb::Key
-                       : verb == "press" ? Verb::Press
+        const Verb v = verb == "key"       ? Verb::Key
+                       : verb == "press"   ? Verb::Press
                        : verb == "release" ? Verb::Release
-                       : verb == "down"  ? Verb::Down
-                                         : Verb::Up;
+                       : verb == "down"    ? Verb::Down
+                                           : Verb::Up;
         lines_.push_back({end_, v, *key, 0, 0, ""});
     } else if (verb == "char") {
         unsigned code = 0;
@@ -153,9 +152,7 @@ void Script::press(Key key) {
 
 void Script::perform(const Line& line) {
     switch (line.verb) {
-        case Verb::Key:
-            press(line.key);
-            [[fallthrough]];
+        case Verb::Key: press(line.key); [[fallthrough]];
         case Verb::Release:
             keys_.track(line.key, false);
             detail::deliver_key_bytes(break_bytes(line.key));
@@ -174,8 +171,8 @@ void Script::perform(const Line& line) {
 
 std::string clock_line(const DateTime& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.hundredths);
+    std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.hundredths);
     return text;
 }
 

@@ -65,16 +65,14 @@ constexpr size_t kBoxChars = 52;  // the widest line a box holds
 constexpr Word MenItemRecordSize = 262;
 constexpr Word MenuRecordSize = 260;
 
-template <class T>
-T* NewHeapRecord(Word Size) {
+template <class T> T* NewHeapRecord(Word Size) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     void* block = nullptr;
     GetMem(block, Size);
     return new (block) T{};
 }
 
-template <class T>
-void DisposeHeapRecord(T* Record, Word Size) {
+template <class T> void DisposeHeapRecord(T* Record, Word Size) {
     Record->~T();
     void* block = Record;
     FreeMem(block, Size);
@@ -93,9 +91,7 @@ void CopyFromPicture(int FromX, int FromY, int dX, int dY, int ToX, int ToY) {
     AGS_Screen_Copy(FromX, FromY, ToX, ToY, dX, dY, pixels, V_Base_Screen);
 }
 
-TFontCell GlyphOrBlank(Byte c, Byte Color) {
-    return FontCell(c, Color).value_or(FontCell(' ', Color).value());
-}
+TFontCell GlyphOrBlank(Byte c, Byte Color) { return FontCell(c, Color).value_or(FontCell(' ', Color).value()); }
 
 // Next multiple of 8 (a multiple stays).
 int RoundUpToPiece(int v) { return v % FramePieceSide == 0 ? v : (v / FramePieceSide + 1) * FramePieceSide; }
@@ -236,9 +232,12 @@ std::vector<std::string> MatchingNames(const std::string& Joker) {
 
 int DigitValue(char c, int Base) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
     return d < Base ? d : -1;
 }
 

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -24,8 +24,7 @@ constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
 
 // Runs fn with stderr sent to /dev/null; its result.
-template <class Fn>
-auto without_stderr(Fn fn) {
+template <class Fn> auto without_stderr(Fn fn) {
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY);
@@ -115,8 +114,8 @@ private:
         if (renderer_) prefer_software_renderer();
         if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_) {  // XRGB like a window surface, so a software copy need not convert
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                         kScreenHeight);
         }
         if (!texture_) {
             std::fprintf(stderr, "Fenster nicht verfügbar: %s\n", SDL_GetError());
@@ -196,8 +195,10 @@ private:
     // Black where the picture does not reach: the output is covered without clearing it all.
     void fill_bars(int width, int height, const SDL_Rect& picture) {
         const int right = picture.x + picture.w, bottom = picture.y + picture.h;
-        const SDL_Rect bars[] = {{0, 0, picture.x, height}, {right, 0, width - right, height},
-                                 {0, 0, width, picture.y}, {0, bottom, width, height - bottom}};
+        const SDL_Rect bars[] = {{0, 0, picture.x, height},
+                                 {right, 0, width - right, height},
+                                 {0, 0, width, picture.y},
+                                 {0, bottom, width, height - bottom}};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderFillRects(renderer_, bars, 4);
     }
