@@ -1,7 +1,6 @@
 #include "platform/keymap.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace platform {
@@ -162,8 +161,8 @@ static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 const KeyRow& row(Key key) { return Byte(key) < kKeyCount ? kKeys[Byte(key)] : kKeys[0]; }
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string bytes(Key key, Byte flag) {
