@@ -64,8 +64,7 @@ void RunSdlRle(benchmark::State& state, const std::vector<Byte>& sprite) {
     SDL_SetSurfacePalette(src, palette);
     SDL_SetSurfacePalette(dst, palette);
     for (int y = 0; y < kSpriteH; ++y)
-        std::memcpy(static_cast<Byte*>(src->pixels) + y * src->pitch, &sprite[size_t(y * kSpriteW)],
-                    kSpriteW);
+        std::memcpy(static_cast<Byte*>(src->pixels) + y * src->pitch, &sprite[size_t(y * kSpriteW)], kSpriteW);
     SDL_SetColorKey(src, SDL_TRUE, 0);
     SDL_SetSurfaceRLE(src, 1);
     SDL_Rect at{kSpriteX, kSpriteY, kSpriteW, kSpriteH};
@@ -83,9 +82,7 @@ void RunSdlRle(benchmark::State& state, const std::vector<Byte>& sprite) {
 
 void BM_Sprite_Shaped_VSchreibeSp(benchmark::State& state) { RunVSchreibeSp(state, ShapedSprite()); }
 void BM_Sprite_Shaped_SdlRle(benchmark::State& state) { RunSdlRle(state, ShapedSprite()); }
-void BM_Sprite_Scattered_VSchreibeSp(benchmark::State& state) {
-    RunVSchreibeSp(state, ScatteredSprite());
-}
+void BM_Sprite_Scattered_VSchreibeSp(benchmark::State& state) { RunVSchreibeSp(state, ScatteredSprite()); }
 void BM_Sprite_Scattered_SdlRle(benchmark::State& state) { RunSdlRle(state, ScatteredSprite()); }
 
 // 20 x 12 tiles from a tile set block: the upper 320 x 192 pixels.
@@ -113,8 +110,7 @@ void BM_Tiles_MemcpyTileRows(benchmark::State& state) {
     for (auto _ : state) {
         for (int n = 0; n < 20 * kTileRows; ++n)
             for (int r = 0; r < 16; ++r)
-                std::memcpy(&screen[size_t((n / 20 * 16 + r) * W + n % 20 * 16)],
-                            &tiles[size_t(n * 256 + r * 16)], 16);
+                std::memcpy(&screen[size_t((n / 20 * 16 + r) * W + n % 20 * 16)], &tiles[size_t(n * 256 + r * 16)], 16);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);
@@ -128,8 +124,7 @@ void BM_Tiles_MemcpyRows(benchmark::State& state) {
     size_t row = W;
     benchmark::DoNotOptimize(row);  // the library's memcpy, not an inlined copy
     for (auto _ : state) {
-        for (int y = 0; y < 16 * kTileRows; ++y)
-            std::memcpy(&screen[size_t(y) * row], &source[size_t(y) * row], row);
+        for (int y = 0; y < 16 * kTileRows; ++y) std::memcpy(&screen[size_t(y) * row], &source[size_t(y) * row], row);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTileBytes);

@@ -46,8 +46,8 @@ std::vector<TileCopy> ViewTiles() {
             for (int I = 0; I < Tak_Edit::ViewCellsX; ++I) {
                 const Byte t = CellTile(*E, Tak_Edit::XGlobal + I, Tak_Edit::YGlobal + J);
                 if (t == 0 || t >= TileCount) continue;
-                tiles.push_back({E->Pattern->Grafik + t * TileSide * TileSide,
-                                 size_t(TileSide * J * ScreenWidth + TileSide * I)});
+                tiles.push_back(
+                    {E->Pattern->Grafik + t * TileSide * TileSide, size_t(TileSide * J * ScreenWidth + TileSide * I)});
             }
     return tiles;
 }

@@ -31,8 +31,8 @@ inline void BuildLargestLevel(const std::string& Name, bool PictureNames) {
                         [](Longint c) { return c % 2 == 0 ? Byte(c % 240) : Byte{0}; });
     for (int i = 0; i < EntitiesPerKind; ++i) {
         test::Add_Record(TSign{Integer(16 * i), 100, C_Bonus_Sign, CReLi, nullptr, nullptr, picture("geld.cel")});
-        test::Add_Record(TPlat{.pX = Integer(16 * i), .SchalterName = picture("schalter.cel"),
-                               .EditName = picture("plattform.cel")});
+        test::Add_Record(TPlat{
+            .pX = Integer(16 * i), .SchalterName = picture("schalter.cel"), .EditName = picture("plattform.cel")});
         test::Add_Record(TWesen{.pX = Integer(16 * i), .EditName = picture("hai.cel")});
     }
     test::The_Hero()->EditName = picture("held.cel");

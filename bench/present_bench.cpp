@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/present.h"
 #include "platform/platform.h"
+#include "platform/present.h"
 
 namespace {
 
@@ -35,15 +35,16 @@ BENCHMARK(BM_ScreenToArgb);
 
 void BM_SdlBlitIndex8ToArgb(benchmark::State& state) {
     Screen screen;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        screen.pixels.data(), platform::kScreenWidth, platform::kScreenHeight, 8,
-        platform::kScreenWidth, SDL_PIXELFORMAT_INDEX8);
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, platform::kScreenWidth,
-                                                          platform::kScreenHeight, 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(screen.pixels.data(), platform::kScreenWidth, platform::kScreenHeight, 8,
+                                           platform::kScreenWidth, SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, platform::kScreenWidth, platform::kScreenHeight, 32,
+                                                         SDL_PIXELFORMAT_ARGB8888);
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i) {
-        const auto expand = [&](int c) { return Uint8(screen.palette[i * 3 + c] << 2 | screen.palette[i * 3 + c] >> 4); };
+        const auto expand = [&](int c) {
+            return Uint8(screen.palette[i * 3 + c] << 2 | screen.palette[i * 3 + c] >> 4);
+        };
         colours[i] = {expand(0), expand(1), expand(2), 255};
     }
     for (auto _ : state) {

@@ -57,10 +57,14 @@ Settings ParseArguments(int argc, char** argv) {
         const std::string option = argv[i];
         if (i + 1 >= argc) Fail("usage: soak [--frames N] [--seed S] [--heap BYTES]");
         const char* value = argv[++i];
-        if (option == "--frames") s.frames = std::atoll(value);
-        else if (option == "--seed") s.seed = uint32_t(std::strtoul(value, nullptr, 10));
-        else if (option == "--heap") s.heap = int32_t(std::atol(value));
-        else Fail("unknown option " + option);
+        if (option == "--frames")
+            s.frames = std::atoll(value);
+        else if (option == "--seed")
+            s.seed = uint32_t(std::strtoul(value, nullptr, 10));
+        else if (option == "--heap")
+            s.heap = int32_t(std::atol(value));
+        else
+            Fail("unknown option " + option);
     }
     return s;
 }
@@ -91,8 +95,8 @@ private:
 // ---------------------------------------------------------------- generated levels
 
 const std::vector<std::string> PictureNames = {
-    "geld1.cel", "held.cel", "hai_l1.cel", "4711_r3.cel", "bonus.cel", "gag.cel", "stein.cel",
-    "plat.cel",  "s_an.cel", "fehlt.cel",  "",           "../lib.pic", std::string(300, 'x')};
+    "geld1.cel", "held.cel",  "hai_l1.cel", "4711_r3.cel", "bonus.cel",          "gag.cel", "stein.cel", "plat.cel",
+    "s_an.cel",  "fehlt.cel", "",           "../lib.pic",  std::string(300, 'x')};
 
 // Block contents: byte after byte from the dice.
 auto RandomBytes(Dice& dice) {
@@ -124,8 +128,8 @@ void AddLayers(Dice& dice, const std::vector<std::string>& sets) {
     const int layers = dice.Range(0, 5);
     for (int i = 0; i < layers; ++i) {
         const std::string set = dice.Pick(sets);
-        const PEbene e = test::Add_Layer(TEbene{.PatternName = set, .EbenenName = "ebene" + std::to_string(i)},
-                                         RandomBytes(dice));
+        const PEbene e =
+            test::Add_Layer(TEbene{.PatternName = set, .EbenenName = "ebene" + std::to_string(i)}, RandomBytes(dice));
         FillCells(dice, *e);
         e->Flags = dice.Bits(0, 15);
         e->Prioritaet = dice.Int(-5, 5);
@@ -283,9 +287,9 @@ void CheckBalance(const Balance& before, long long game, const std::string& leve
     const Balance after = Take();
     const int32_t hero = !before.hero && after.hero ? THeldSize : 0;
     if (after.heap + hero == before.heap && after.blocks == before.blocks) return;
-    Fail("game " + std::to_string(game) + " (" + level + "): heap " + std::to_string(before.heap) +
-         " -> " + std::to_string(after.heap + hero) + ", live VMM blocks " +
-         std::to_string(before.blocks) + " -> " + std::to_string(after.blocks));
+    Fail("game " + std::to_string(game) + " (" + level + "): heap " + std::to_string(before.heap) + " -> " +
+         std::to_string(after.heap + hero) + ", live VMM blocks " + std::to_string(before.blocks) + " -> " +
+         std::to_string(after.blocks));
 }
 
 // ---------------------------------------------------------------- the run
@@ -316,7 +320,7 @@ struct Totals {
 constexpr int GamesPerSession = 4;
 constexpr int GamesBetweenSessions = 25;
 const std::string Testen = "key Down\nkey Down\nkey Down\nkey Down\nkey Return\n";  // the fifth item
-const std::string Ende = "wait 100\nkey Up\nkey Return\n";  // the last item, from the first
+const std::string Ende = "wait 100\nkey Up\nkey Return\n";                          // the last item, from the first
 
 // The free heap of each log book line: the text after the number, and the number.
 std::vector<std::pair<std::string, int32_t>> LogBookHeap() {
@@ -346,8 +350,8 @@ void CheckSessionBalance(long long session) {
         if (lines[i].first != "Kille Gfx (Play).") continue;
         const int32_t after = lines[i + 1].second + (games == 0 ? THeldSize : 0);
         if (after != before)
-            Fail("start-menu session " + std::to_string(session) + ", game " + std::to_string(games) +
-                 ": heap " + std::to_string(before) + " -> " + std::to_string(after));
+            Fail("start-menu session " + std::to_string(session) + ", game " + std::to_string(games) + ": heap " +
+                 std::to_string(before) + " -> " + std::to_string(after));
         ++games;
     }
     if (games != GamesPerSession)
@@ -376,16 +380,15 @@ void PlaySession(Dice& dice, Totals& totals) {
         std::string(LUMA_BUILD_DIR) + "/tak_jr --headless --script menu.script > menu.out 2> menu.err";
     const int status = std::system(command.c_str());
     if (status != 0)
-        Fail("start-menu session " + std::to_string(session) + ": tak_jr ended with status " +
-             std::to_string(status) + " (menu.err in " + std::filesystem::current_path().string() + ")");
+        Fail("start-menu session " + std::to_string(session) + ": tak_jr ended with status " + std::to_string(status) +
+             " (menu.err in " + std::filesystem::current_path().string() + ")");
     CheckSessionBalance(session);
     totals.menu_games += GamesPerSession;
 }
 
 // ---------------------------------------------------------------- in this process
 
-void PlayOne(Dice& dice, Totals& totals, uint64_t& ScriptEnd, Integer& Geld, Integer& Konto,
-             Integer& Leben) {
+void PlayOne(Dice& dice, Totals& totals, uint64_t& ScriptEnd, Integer& Geld, Integer& Konto, Integer& Leben) {
     const std::string level = dice.Chance(20) ? "demo.lvl" : "soak" + std::to_string(totals.games % 3) + ".lvl";
     if (level != "demo.lvl") WriteRandomLevel(dice, level, 95);
     const Balance before = Take();
@@ -425,8 +428,8 @@ int main(int argc, char** argv) {
             if (totals.games % GamesBetweenSessions == 0) PlaySession(dice, totals);
         }
     } catch (const platform::RunError& e) {
-        Fail("game " + std::to_string(totals.games) + ": " + platform::run_error_text(e.code, e.file) +
-             " (data in " + dir + ")");
+        Fail("game " + std::to_string(totals.games) + ": " + platform::run_error_text(e.code, e.file) + " (data in " +
+             dir + ")");
     } catch (const platform::Halt& e) {
         Fail("game " + std::to_string(totals.games) + ": halt " + std::to_string(e.code) + " (data in " + dir + ")");
     } catch (const platform::QuitRequest&) {
@@ -438,9 +441,10 @@ int main(int argc, char** argv) {
     platform::shutdown();
     std::filesystem::current_path("/");
     std::filesystem::remove_all(dir);
-    std::printf("soak: seed %u; %lld games in this process (%lld not started), %lld frames; "
-                "%lld games through the start menu of tak_jr, %lld frames; %lld frames in %.1f s = %.0f frames/s\n",
-                settings.seed, totals.games, totals.refused, totals.frames, totals.menu_games, totals.menu_frames,
-                totals.frames + totals.menu_frames, seconds, double(totals.frames + totals.menu_frames) / seconds);
+    std::printf(
+        "soak: seed %u; %lld games in this process (%lld not started), %lld frames; "
+        "%lld games through the start menu of tak_jr, %lld frames; %lld frames in %.1f s = %.0f frames/s\n",
+        settings.seed, totals.games, totals.refused, totals.frames, totals.menu_games, totals.menu_frames,
+        totals.frames + totals.menu_frames, seconds, double(totals.frames + totals.menu_frames) / seconds);
     return 0;
 }

@@ -33,10 +33,12 @@ struct Entry {
     Word Id;
 };
 
-const std::vector<Entry> SignKinds = {
-    {"INFO-SCHILD", C_Info_Sign}, {"START-SCHILD", C_Start_Sign},
-    {"BONUS-SCHILD", C_Bonus_Sign}, {"KOMBI-SCHILD", C_Kombi_Sign}};
-const std::vector<Entry> SignMotions = {{"STILL", 0}, {"RECHTS-LINKS", CReLi}, {"HOCH-RUNTER", CHoRu}, {"KREIS", CKreis}};
+const std::vector<Entry> SignKinds = {{"INFO-SCHILD", C_Info_Sign},
+                                      {"START-SCHILD", C_Start_Sign},
+                                      {"BONUS-SCHILD", C_Bonus_Sign},
+                                      {"KOMBI-SCHILD", C_Kombi_Sign}};
+const std::vector<Entry> SignMotions = {
+    {"STILL", 0}, {"RECHTS-LINKS", CReLi}, {"HOCH-RUNTER", CHoRu}, {"KREIS", CKreis}};
 const std::vector<Entry> WesenKinds = {
     {"---", 0}, {"NiveauGag", G_NiveauGag}, {"Hai", G_Hai}, {"4711", G_4711}, {"Cash Succer", G_CashSuccer}};
 const std::vector<Entry> PlatPaths = {{"LINKS/RECHTS", C_LR},
@@ -98,7 +100,9 @@ DialogItem KindItem(Word Id, const std::string& Text, Word& Field, const std::st
     return {Id, Text, [&Field, Titel, &Kinds] { Field = Choose(Titel, Kinds); }};
 }
 
-DialogItem NothingItem(Word Id, const std::string& Text) { return {Id, Text, [] {}}; }
+DialogItem NothingItem(Word Id, const std::string& Text) {
+    return {Id, Text, [] {}};
+}
 
 DialogItem DoneItem(Word Id, const std::string& Text) { return {Id, Text, {}}; }
 
@@ -302,22 +306,21 @@ void Change_Held() {
 void Change_Plat(PPlat Was) {
     TPlat& P = *Was;
     RunDialog("SCHILDDATEN:", [&P] {
-        return std::vector<DialogItem>{
-            NumberItem(1, "SchalterX: ", P.SchalterX, "SchalterX?", 3),
-            NumberItem(2, "SchalterY: ", P.SchalterY, "SchalterY?", 3),
-            NumberItem(3, "maxX: ", P.maxX, "MaxX?", 3),
-            NumberItem(4, "maxY: ", P.maxY, "MaxY?", 3),
-            NumberItem(5, "minX: ", P.minX, "MinX?", 3),
-            NumberItem(6, "minY: ", P.minY, "MinY?", 3),
-            NumberItem(7, "pX: ", P.pX, "pX?", 3),
-            NumberItem(8, "pY: ", P.pY, "pY?", 3),
-            KindItem(9, "Art: " + Num2Str(P.Art), P.Art, "ART:", PlatPaths),
-            NothingItem(10, "- FLAGS -"),
-            {11, "AnAus: " + Bol2Str(P.AnAus), [&P] { P.AnAus = !P.AnAus; }},
-            NumberItem(12, "Counter: ", P.Counter, "Counter?", 3),
-            PictureItem(13, "EditName: ", P.EditName, P.EditPic, EditPrompt),
-            PictureItem(14, "SchalterName: ", P.SchalterName, P.SchalterPic, SchalterPrompt),
-            DoneItem(15, "- FERTIG -")};
+        return std::vector<DialogItem>{NumberItem(1, "SchalterX: ", P.SchalterX, "SchalterX?", 3),
+                                       NumberItem(2, "SchalterY: ", P.SchalterY, "SchalterY?", 3),
+                                       NumberItem(3, "maxX: ", P.maxX, "MaxX?", 3),
+                                       NumberItem(4, "maxY: ", P.maxY, "MaxY?", 3),
+                                       NumberItem(5, "minX: ", P.minX, "MinX?", 3),
+                                       NumberItem(6, "minY: ", P.minY, "MinY?", 3),
+                                       NumberItem(7, "pX: ", P.pX, "pX?", 3),
+                                       NumberItem(8, "pY: ", P.pY, "pY?", 3),
+                                       KindItem(9, "Art: " + Num2Str(P.Art), P.Art, "ART:", PlatPaths),
+                                       NothingItem(10, "- FLAGS -"),
+                                       {11, "AnAus: " + Bol2Str(P.AnAus), [&P] { P.AnAus = !P.AnAus; }},
+                                       NumberItem(12, "Counter: ", P.Counter, "Counter?", 3),
+                                       PictureItem(13, "EditName: ", P.EditName, P.EditPic, EditPrompt),
+                                       PictureItem(14, "SchalterName: ", P.SchalterName, P.SchalterPic, SchalterPrompt),
+                                       DoneItem(15, "- FERTIG -")};
     });
 }
 

@@ -18,14 +18,10 @@
 namespace Tak_Edit {
 namespace {
 
-// Characters of the run time's keyboard input; an extended key is 0 and its code.
-constexpr Byte KeyExtended = 0;
-constexpr Byte KeyTab = 9;
-constexpr Byte KeyEnter = 13;
+// Characters of the run time's keyboard input beside platform::kChar*.
 constexpr Byte KeyRedo = 25;  // Ctrl+Y
 constexpr Byte KeyUndo = 26;  // Ctrl+Z
 constexpr Byte KeySpace = 32;
-constexpr Byte CodeUp = 72, CodeLeft = 75, CodeRight = 77, CodeDown = 80;
 
 constexpr Integer CellSize = 16;
 constexpr Integer MouseHomeX = 160, MouseHomeY = 100;
@@ -48,10 +44,10 @@ struct Step {
 
 Step Direction(Byte Code) {
     switch (Code) {
-        case CodeRight: return {1, 0};
-        case CodeDown: return {0, 1};
-        case CodeLeft: return {-1, 0};
-        case CodeUp: return {0, -1};
+        case platform::kCharRight: return {1, 0};
+        case platform::kCharDown: return {0, 1};
+        case platform::kCharLeft: return {-1, 0};
+        case platform::kCharUp: return {0, -1};
         default: return {};
     }
 }
@@ -152,8 +148,8 @@ void Mark_Block(const TEbene& E) {
         DrawFrame(Cell_Pixel(LBer.XS, a), Cell_Pixel(LBer.YS, b), Integer(Cell_Pixel(LBer.XE, a) + CellSize - 1),
                   Integer(Cell_Pixel(LBer.YE, b) + CellSize - 1));
         const Byte Taste = platform::read_key();
-        if (Taste == KeyEnter) return;
-        if (Taste != KeyExtended) continue;
+        if (Taste == platform::kCharEnter) return;
+        if (Taste != platform::kCharExtended) continue;
         const Step S = Direction(platform::read_key());
         LBer.XE = Integer(LBer.XE + S.dX);
         LBer.YE = Integer(LBer.YE + S.dY);
@@ -180,18 +176,25 @@ void Reload_Patterns() {
 }
 
 PMenu Pattern_Menu() {
-    return NewMenu("PATTERN EDITIEREN",
-                   NewMenuItem("PATTERNAUSWAHL", IdPatternauswahl,
-                   NewMenuItem("BEREICH MARKIEREN", IdBereichMarkieren,
-                   NewMenuItem("BEREICH EINFUEGEN", IdBereichEinfuegen,
-                   NewMenuItem("PATTERN EINFUEGEN", IdPatternEinfuegen,
-                   NewMenuItem("EBENENDATEN", IdEbenendaten,
-                   NewMenuItem("EBENE SELEKTIEREN", IdEbeneSelektieren,
-                   NewMenuItem("NEUE EBENE", IdNeueEbene,
-                   NewMenuItem("NEUE PATTERN", IdNeuePattern,
-                   NewMenuItem("PATTERN OVERLOAD", IdPatternOverload,
-                   NewMenuItem("MODUS -> WESEN", IdModusWesen,
-                   NewMenuItem("ENDE", IdEnde, nullptr))))))))))));
+    return NewMenu(
+        "PATTERN EDITIEREN",
+        NewMenuItem(
+            "PATTERNAUSWAHL", IdPatternauswahl,
+            NewMenuItem(
+                "BEREICH MARKIEREN", IdBereichMarkieren,
+                NewMenuItem(
+                    "BEREICH EINFUEGEN", IdBereichEinfuegen,
+                    NewMenuItem(
+                        "PATTERN EINFUEGEN", IdPatternEinfuegen,
+                        NewMenuItem(
+                            "EBENENDATEN", IdEbenendaten,
+                            NewMenuItem("EBENE SELEKTIEREN", IdEbeneSelektieren,
+                                        NewMenuItem("NEUE EBENE", IdNeueEbene,
+                                                    NewMenuItem("NEUE PATTERN", IdNeuePattern,
+                                                                NewMenuItem("PATTERN OVERLOAD", IdPatternOverload,
+                                                                            NewMenuItem("MODUS -> WESEN", IdModusWesen,
+                                                                                        NewMenuItem("ENDE", IdEnde,
+                                                                                                    nullptr))))))))))));
 }
 
 // The choice of "PATTERN EDITIEREN"; true for "ENDE".
@@ -224,8 +227,8 @@ bool Pattern_Pass() {
     DrawFrame(Integer(XLokal * CellSize), Integer(YLokal * CellSize), Integer(XLokal * CellSize + CellSize - 1),
               Integer(YLokal * CellSize + CellSize - 1));
     switch (const Byte Taste = platform::read_key()) {
-        case KeyEnter: Change_Cells(TBereich{}, Paint_Cell); break;
-        case KeyExtended: Move_Cursor(Direction(platform::read_key())); break;
+        case platform::kCharEnter: Change_Cells(TBereich{}, Paint_Cell); break;
+        case platform::kCharExtended: Move_Cursor(Direction(platform::read_key())); break;
         case KeySpace: return Pattern_Action(MenuOnce(Pattern_Menu()));
         case KeyUndo:
         case KeyRedo: Step_History(Taste); break;
@@ -235,7 +238,6 @@ bool Pattern_Pass() {
 }
 
 // ---------------------------------------------------------------- creature mode
-
 
 // Calls Do with the selected sign, platform or creature, if the selection names one.
 template <class F> void With_Selected(F Do) {
@@ -380,10 +382,11 @@ void Change_Range(TPlat& P, Step S) {
 
 // "WELCHES?": a new entity at the pointer, or the hero's dialog.
 void Add_Entity() {
-    const Word Id = MenuOnce(NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
-                                               NewMenuItem("SCHILD", IdNeuSchild,
-                                               NewMenuItem("PLATTFORM", IdNeuPlattform,
-                                               NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
+    const Word Id = MenuOnce(
+        NewMenu("WELCHES?", NewMenuItem("HELD", IdNeuHeld,
+                                        NewMenuItem("SCHILD", IdNeuSchild,
+                                                    NewMenuItem("PLATTFORM", IdNeuPlattform,
+                                                                NewMenuItem("GEGNER", IdNeuGegner, nullptr))))));
     switch (Id) {
         case IdNeuHeld: One_Step(CHeld, 0, Change_Held); break;
         case IdNeuSchild:
@@ -404,20 +407,22 @@ void Add_Entity() {
 
 // "WESEN SELECT:": the ids are the kinds.
 Byte Choose_Kind() {
-    return Byte(MenuOnce(NewMenu("WESEN SELECT:", NewMenuItem("HELD", CHeld,
-                                                NewMenuItem("PLATTFORM", CPlat,
-                                                NewMenuItem("SCHILD", CSign,
-                                                NewMenuItem("GEGNER", CFeind, nullptr)))))));
+    return Byte(MenuOnce(NewMenu(
+        "WESEN SELECT:",
+        NewMenuItem(
+            "HELD", CHeld,
+            NewMenuItem("PLATTFORM", CPlat, NewMenuItem("SCHILD", CSign, NewMenuItem("GEGNER", CFeind, nullptr)))))));
 }
 
 PMenu Creature_Menu() {
-    return NewMenu("WESEN EDITIEREN",
-                   NewMenuItem("WESEN HINZUFUEGEN", IdHinzufuegen,
-                   NewMenuItem("WESEN AENDERN", IdAendern,
-                   NewMenuItem("WESEN LOESCHEN", IdLoeschen,
-                   NewMenuItem("WESEN SELECT", IdSelect,
-                   NewMenuItem("MODUS -> PATTERN", IdModusPattern,
-                   NewMenuItem("ENDE", IdEnde, nullptr)))))));
+    return NewMenu(
+        "WESEN EDITIEREN",
+        NewMenuItem("WESEN HINZUFUEGEN", IdHinzufuegen,
+                    NewMenuItem("WESEN AENDERN", IdAendern,
+                                NewMenuItem("WESEN LOESCHEN", IdLoeschen,
+                                            NewMenuItem("WESEN SELECT", IdSelect,
+                                                        NewMenuItem("MODUS -> PATTERN", IdModusPattern,
+                                                                    NewMenuItem("ENDE", IdEnde, nullptr)))))));
 }
 
 // The choice of "WESEN EDITIEREN"; true for "ENDE". Deleting keeps WesenNr,
@@ -449,9 +454,9 @@ bool Creature_Action(Word Id) {
 bool Creature_Key() {
     Change_End();
     switch (const Byte Taste = platform::read_key()) {
-        case KeyTab: Step_Selection(); break;
+        case platform::kCharTab: Step_Selection(); break;
         case KeySpace: return Creature_Action(MenuOnce(Creature_Menu()));
-        case KeyExtended:
+        case platform::kCharExtended:
             if (const PPlat P = Selected_Plat())
                 One_Step(CPlat, WesenNr, [P, S = Direction(platform::read_key())] { Change_Range(*P, S); });
             break;

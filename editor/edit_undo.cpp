@@ -19,9 +19,7 @@ constexpr Longint CellSize = 16;
 
 // ---------------------------------------------------------------- records by kind
 
-template <class T> struct Typ {
-    using type = T;
-};
+template <class T> struct Typ { using type = T; };
 
 // Calls Do with the record type of kind Art; nothing for other kinds.
 template <class F> void For_Art(Byte Art, F Do) {
@@ -150,13 +148,11 @@ template <class T> struct Moved {
     bool Joined;
 };
 
-template <class T> struct Changed {
-    T Before, After;
-};
+template <class T> struct Changed { T Before, After; };
 
-using Was = std::variant<Cells, Moved<THeld>, Moved<TPlat>, Moved<TSign>, Moved<TWesen>, Moved<TEbene>,
-                         Moved<TPGrafik>, Changed<THeld>, Changed<TPlat>, Changed<TSign>, Changed<TWesen>,
-                         Changed<TEbene>, Changed<TPGrafik>>;
+using Was =
+    std::variant<Cells, Moved<THeld>, Moved<TPlat>, Moved<TSign>, Moved<TWesen>, Moved<TEbene>, Moved<TPGrafik>,
+                 Changed<THeld>, Changed<TPlat>, Changed<TSign>, Changed<TWesen>, Changed<TEbene>, Changed<TPGrafik>>;
 
 struct Step {
     TStelle Wo;  // as recorded: Nr is the record's place in its list

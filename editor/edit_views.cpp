@@ -23,13 +23,7 @@ constexpr Longint Margin = 16;
 constexpr int MausColumns = ViewWidth / TileSide + 1;
 constexpr int MausRows = ViewHeight / TileSide + 1;
 
-constexpr Byte KeyExtended = 0;
-constexpr Byte KeyEnter = 13;
 constexpr Byte KeySpace = 32;
-constexpr Byte KeyUp = 72;
-constexpr Byte KeyLeft = 75;
-constexpr Byte KeyRight = 77;
-constexpr Byte KeyDown = 80;
 
 // The editor's layer rule: CSolid draws the tiles opaque, and with CBack the
 // empty cells of the map as tile 0; otherwise the tiles that are not 0 are
@@ -64,10 +58,10 @@ void FrameBlock(Longint XS, Longint YS, Longint XE, Longint YE) {
 // there; up from the first row or down from the last it does not move.
 Byte MovedTile(Byte Tile, Byte Key) {
     switch (Key) {
-        case KeyRight: return Tile < PatternTiles - 1 ? Byte(Tile + 1) : Tile;
-        case KeyLeft: return Tile > 0 ? Byte(Tile - 1) : Tile;
-        case KeyDown: return Tile + PickerColumns < PatternTiles ? Byte(Tile + PickerColumns) : Tile;
-        case KeyUp: return Tile >= PickerColumns ? Byte(Tile - PickerColumns) : Tile;
+        case platform::kCharRight: return Tile < PatternTiles - 1 ? Byte(Tile + 1) : Tile;
+        case platform::kCharLeft: return Tile > 0 ? Byte(Tile - 1) : Tile;
+        case platform::kCharDown: return Tile + PickerColumns < PatternTiles ? Byte(Tile + PickerColumns) : Tile;
+        case platform::kCharUp: return Tile >= PickerColumns ? Byte(Tile - PickerColumns) : Tile;
         default: return Tile;
     }
 }
@@ -75,10 +69,10 @@ Byte MovedTile(Byte Tile, Byte Key) {
 // A cursor key on the moving corner of a marked block, which stays in the grid.
 void MoveCorner(TBereich& B, Byte Key) {
     switch (Key) {
-        case KeyRight: B.XE = std::min<Integer>(B.XE + 1, PickerColumns - 1); break;
-        case KeyLeft: B.XE = std::max<Integer>(B.XE - 1, 0); break;
-        case KeyDown: B.YE = std::min<Integer>(B.YE + 1, PickerRows - 1); break;
-        case KeyUp: B.YE = std::max<Integer>(B.YE - 1, 0); break;
+        case platform::kCharRight: B.XE = std::min<Integer>(B.XE + 1, PickerColumns - 1); break;
+        case platform::kCharLeft: B.XE = std::max<Integer>(B.XE - 1, 0); break;
+        case platform::kCharDown: B.YE = std::min<Integer>(B.YE + 1, PickerRows - 1); break;
+        case platform::kCharUp: B.YE = std::max<Integer>(B.YE - 1, 0); break;
         default: break;
     }
 }
@@ -91,8 +85,8 @@ void MarkBlock(const Byte* Set) {
         DrawPicker(Set);
         FrameBlock(PBer.XS, PBer.YS, PBer.XE, PBer.YE);
         const Byte Key = platform::read_key();
-        if (Key == KeyEnter) return;
-        if (Key == KeyExtended) MoveCorner(PBer, platform::read_key());
+        if (Key == platform::kCharEnter) return;
+        if (Key == platform::kCharExtended) MoveCorner(PBer, platform::read_key());
     }
 }
 
@@ -100,9 +94,9 @@ void MarkBlock(const Byte* Set) {
 
 void ReDraw() {
     V_Base_Screen = PSchirm;
-    Draw_Layers<ViewCellsX, ViewCellsY>({0, 0, XGlobal, YGlobal, TileSide, &EditorStyles, [] {
-                     Draw_Edit_Pictures(TileSide * XGlobal, TileSide * YGlobal, PlatformPlace::OnTheirPaths, HeFa);
-                 }});
+    Draw_Layers<ViewCellsX, ViewCellsY>(
+        {0, 0, XGlobal, YGlobal, TileSide, &EditorStyles,
+         [] { Draw_Edit_Pictures(TileSide * XGlobal, TileSide * YGlobal, PlatformPlace::OnTheirPaths, HeFa); }});
 }
 
 void ReDrawMaus() {
@@ -110,9 +104,9 @@ void ReDrawMaus() {
     const VMM_Pinned scratch(PSchmier);
     if (scratch.get()) {
         V_Base_Screen = scratch.get();
-        Draw_Layers<MausColumns, MausRows>({Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles, [] {
-                         Draw_Edit_Pictures(ScreenMX - Margin, ScreenMY - Margin, PlatformPlace::WhereTheyAre, HeFa);
-                     }});
+        Draw_Layers<MausColumns, MausRows>(
+            {Margin, Margin, ScreenMX, ScreenMY, 1, &EditorStyles,
+             [] { Draw_Edit_Pictures(ScreenMX - Margin, ScreenMY - Margin, PlatformPlace::WhereTheyAre, HeFa); }});
         AGS_Screen_Copy(Margin, Margin, 0, 0, ViewWidth, ViewHeight, scratch.get(), PSchirm);
     }
     V_Base_Screen = PSchirm;
@@ -128,9 +122,9 @@ void ChoosePatt() {
         DrawPicker(Set);
         FrameBlock(Patter % PickerColumns, Patter / PickerColumns, Patter % PickerColumns, Patter / PickerColumns);
         const Byte Key = platform::read_key();
-        if (Key == KeyEnter) return;
+        if (Key == platform::kCharEnter) return;
         if (Key == KeySpace) return MarkBlock(Set);
-        if (Key == KeyExtended) Patter = MovedTile(Patter, platform::read_key());
+        if (Key == platform::kCharExtended) Patter = MovedTile(Patter, platform::read_key());
     }
 }
 

@@ -45,8 +45,8 @@ PEbene Nth_Ebene(Integer Nr) { return Nth(Ebenen_List_Anfang, Ebenen_List_Ende, 
 
 namespace {
 
-constexpr Word IdNeuerLevel = 1, IdLevelLaden = 2, IdLevelSpeichern = 3, IdLevelEditieren = 4,
-               IdLevelnameAendern = 5, IdBeenden = 6;
+constexpr Word IdNeuerLevel = 1, IdLevelLaden = 2, IdLevelSpeichern = 3, IdLevelEditieren = 4, IdLevelnameAendern = 5,
+               IdBeenden = 6;
 constexpr Word IdName = 1, IdErsteller = 2, IdDatum = 3, IdKommentar = 4, IdDX = 5, IdDY = 6, IdFertig = 7;
 constexpr Byte FileNameChars = 12;
 
@@ -54,13 +54,14 @@ const std::array<std::string, 7> Tage = {"Sonntag",   "Montag",  "Dienstag", "Mi
                                          "Donnersta", "Freitag", "Samstag"};
 
 PMenu MainMenu() {
-    return NewMenu("EDITOR HAUPTMENUE",
-                   NewMenuItem("NEUER LEVEL", IdNeuerLevel,
-                   NewMenuItem("LEVEL LADEN", IdLevelLaden,
-                   NewMenuItem("LEVEL SPEICHERN", IdLevelSpeichern,
-                   NewMenuItem("LEVEL EDITIEREN", IdLevelEditieren,
-                   NewMenuItem("LEVELNAME AENDERN", IdLevelnameAendern,
-                   NewMenuItem("BEENDEN", IdBeenden, nullptr)))))));
+    return NewMenu(
+        "EDITOR HAUPTMENUE",
+        NewMenuItem("NEUER LEVEL", IdNeuerLevel,
+                    NewMenuItem("LEVEL LADEN", IdLevelLaden,
+                                NewMenuItem("LEVEL SPEICHERN", IdLevelSpeichern,
+                                            NewMenuItem("LEVEL EDITIEREN", IdLevelEditieren,
+                                                        NewMenuItem("LEVELNAME AENDERN", IdLevelnameAendern,
+                                                                    NewMenuItem("BEENDEN", IdBeenden, nullptr)))))));
 }
 
 void NoLevelNote() { OutBoxKey("HINWEIS:", "KEIN LEVEL GEOEFFNET."); }
@@ -97,8 +98,7 @@ Saved SaveOpenLevel() {
 // Offers to save a changed level, then releases it. A save that was tried
 // and failed keeps the level: false, and the caller does not go on.
 bool Discard_Level() {
-    if (Level_Da && Level_Geaendert && Ask("ALTEN LEVEL SPEICHERN?") == IdJa &&
-        SaveOpenLevel() == Saved::Failed)
+    if (Level_Da && Level_Geaendert && Ask("ALTEN LEVEL SPEICHERN?") == IdJa && SaveOpenLevel() == Saved::Failed)
         return false;
     if (Level_Da) {
         Undo_Clear();
@@ -120,14 +120,17 @@ void AskSize(const std::string& Titel, Word& Side, Word Other) {
 
 PMenu LevelDataMenu() {
     const TLevel& L = *Level;
-    return NewMenu("LEVELDATEN:",
-                   NewMenuItem("Name: " + L.Name, IdName,
-                   NewMenuItem("Ersteller: " + L.Ersteller, IdErsteller,
-                   NewMenuItem("Datum: " + L.Datum, IdDatum,
-                   NewMenuItem("Kommentar: " + L.Kommentar, IdKommentar,
-                   NewMenuItem("dX: " + Num2Str(L.dX), IdDX,
-                   NewMenuItem("dY: " + Num2Str(L.dY), IdDY,
-                   NewMenuItem("-FERTIG-", IdFertig, nullptr))))))));
+    return NewMenu(
+        "LEVELDATEN:",
+        NewMenuItem(
+            "Name: " + L.Name, IdName,
+            NewMenuItem(
+                "Ersteller: " + L.Ersteller, IdErsteller,
+                NewMenuItem("Datum: " + L.Datum, IdDatum,
+                            NewMenuItem("Kommentar: " + L.Kommentar, IdKommentar,
+                                        NewMenuItem("dX: " + Num2Str(L.dX), IdDX,
+                                                    NewMenuItem("dY: " + Num2Str(L.dY), IdDY,
+                                                                NewMenuItem("-FERTIG-", IdFertig, nullptr))))))));
 }
 
 // One choice of the level data dialog; false for "-FERTIG-".
@@ -224,8 +227,8 @@ void Change_Level_Name() {
 
 std::string DateString() {
     const platform::DateTime t = platform::now();
-    return Tage[t.day_of_week % 7] + ", " + Num2Str(t.day) + "." + Num2Str(t.month) + "." + Num2Str(t.year) +
-           " " + Num2Str(t.hour) + ":" + Num2Str(t.minute) + " Uhr";
+    return Tage[t.day_of_week % 7] + ", " + Num2Str(t.day) + "." + Num2Str(t.month) + "." + Num2Str(t.year) + " " +
+           Num2Str(t.hour) + ":" + Num2Str(t.minute) + " Uhr";
 }
 
 std::string Rescue_Level() {

@@ -40,16 +40,16 @@ constexpr Integer PatternTiles = 240;
 
 // ---------------------------------------------------------------- state
 
-extern Integer Select;             // the selected layer, counted from 1
-extern Byte Patter;                // the current tile, 0..239
-extern Integer XGlobal, YGlobal;   // pattern-mode scroll position, in cells
-extern Integer XLokal, YLokal;     // cursor cell in the view, 0..19 and 0..11
-extern Integer ScreenMX, ScreenMY; // level pixel at the creature view's top left
-extern Integer MX, MY;             // pointer in level pixels
-extern Byte HeFa;                  // lowest index of the palette's brightest colour
-extern TColor Dac;                 // the palette as the editing loop found it
-extern TBereich PBer;              // tile block marked in the picker
-extern TBereich LBer;              // layer block marked for copying
+extern Integer Select;              // the selected layer, counted from 1
+extern Byte Patter;                 // the current tile, 0..239
+extern Integer XGlobal, YGlobal;    // pattern-mode scroll position, in cells
+extern Integer XLokal, YLokal;      // cursor cell in the view, 0..19 and 0..11
+extern Integer ScreenMX, ScreenMY;  // level pixel at the creature view's top left
+extern Integer MX, MY;              // pointer in level pixels
+extern Byte HeFa;                   // lowest index of the palette's brightest colour
+extern TColor Dac;                  // the palette as the editing loop found it
+extern TBereich PBer;               // tile block marked in the picker
+extern TBereich LBer;               // layer block marked for copying
 // The editing loop's own: mode, selected kind and its entity (1.., 0 none).
 extern Byte Modus;
 extern Byte WesenArt;

@@ -21,8 +21,7 @@ constexpr Word FrameThrow = 12;
 bool Solid(const TEbene& E, Longint x, Longint y) { return CellTile(E, x / 16, y / 16) != 0; }
 
 // True when Probe holds for some sprite layer; false without sprite layers.
-template <class Probe>
-bool AnySpriteLayer(Probe probe) {
+template <class Probe> bool AnySpriteLayer(Probe probe) {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
         if ((E->Flags & CSprites) && probe(*E)) return true;
     return false;
@@ -40,8 +39,7 @@ Integer Facing() { return (Held->Flags & HRechts) ? 2 : 1; }
 void PressSwitches() {
     for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) {
         if (P->AnAus) continue;
-        if (std::abs(P->SchalterY - Held->pY) + std::abs(P->SchalterX - Held->pX) < SwitchReach)
-            P->AnAus = true;
+        if (std::abs(P->SchalterY - Held->pY) + std::abs(P->SchalterX - Held->pX) < SwitchReach) P->AnAus = true;
     }
 }
 
@@ -137,16 +135,13 @@ void DrawHero(Integer R) {
 }
 
 // The stone has left the level sideways or downwards: nothing can stop it any more.
-bool OutOfLevel(Longint x, Longint y) {
-    return x < 0 || x >= Longint(Level->dX) * 16 || y >= Longint(Level->dY) * 16;
-}
+bool OutOfLevel(Longint x, Longint y) { return x < 0 || x >= Longint(Level->dX) * 16 || y >= Longint(Level->dY) * 16; }
 
 }  // namespace
 
 bool UntermHeld() {
-    return AnySpriteLayer([](const TEbene& E) {
-        return Held->pY < Longint(Level->dY) * 16 && Solid(E, Held->pX, Held->pY);
-    });
+    return AnySpriteLayer(
+        [](const TEbene& E) { return Held->pY < Longint(Level->dY) * 16 && Solid(E, Held->pX, Held->pY); });
 }
 
 bool UebermHeld() {
@@ -157,14 +152,12 @@ bool UebermHeld() {
 }
 
 bool LinksVomHeld() {
-    return AnySpriteLayer(
-        [](const TEbene& E) { return Held->pX <= 8 || Wall(E, Held->pX - 16, Held->pY); });
+    return AnySpriteLayer([](const TEbene& E) { return Held->pX <= 8 || Wall(E, Held->pX - 16, Held->pY); });
 }
 
 bool RechtsVomHeld() {
-    return AnySpriteLayer([](const TEbene& E) {
-        return Held->pX >= Longint(Level->dX) * 16 - 8 || Wall(E, Held->pX + 16, Held->pY);
-    });
+    return AnySpriteLayer(
+        [](const TEbene& E) { return Held->pX >= Longint(Level->dX) * 16 - 8 || Wall(E, Held->pX + 16, Held->pY); });
 }
 
 bool PlatDetect() {

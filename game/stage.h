@@ -21,8 +21,8 @@ struct TStein {
 
 // Directions of the picture tables: 1 left, 2 right (index 0 unused, as are
 // the frame indices 0).
-extern Integer XScreen, YScreen;  // level pixel at the view's top-left corner
-extern Word Counter;              // frame counter, never reset between games
+extern Integer XScreen, YScreen;                  // level pixel at the view's top-left corner
+extern Word Counter;                              // frame counter, never reset between games
 extern std::array<TStein, MaxSteine + 1> Steine;  // 1..MaxSteine
 extern std::array<std::array<TCel, 13>, 3> HeldImage;
 extern std::array<std::array<TCel, 7>, 3> HaiImage;

@@ -47,13 +47,14 @@ constexpr char Usage[] =
     "Das Logbuch logbuch.dat und die Bildschirmfotos (F12) liegen im Datenverzeichnis.\n";
 
 PMenu MainMenu() {
-    return NewMenu("HAUPTMENUE",
-                   NewMenuItem("NEUES SPIEL", 0,
-                   NewMenuItem("SPIEL LADEN", 0,
-                   NewMenuItem("INFO", 0,
-                   NewMenuItem("EDITOR", IdEditor,
-                   NewMenuItem("TESTEN", IdTesten,
-                   NewMenuItem("ENDE", IdEnde, nullptr)))))));
+    return NewMenu(
+        "HAUPTMENUE",
+        NewMenuItem("NEUES SPIEL", 0,
+                    NewMenuItem("SPIEL LADEN", 0,
+                                NewMenuItem("INFO", 0,
+                                            NewMenuItem("EDITOR", IdEditor,
+                                                        NewMenuItem("TESTEN", IdTesten,
+                                                                    NewMenuItem("ENDE", IdEnde, nullptr)))))));
 }
 
 // "TESTEN": asks for a level file and plays it.
@@ -97,15 +98,9 @@ int TakJR(const std::vector<std::string>&) {
     bool Ende = false;
     while (!Ende) {
         switch (Menu(HMen.get())) {
-            case IdEditor:
-                Tak_Edit::Edit();
-                break;
-            case IdTesten:
-                Testen(Geld, Konto, Leben);
-                break;
-            case IdEnde:
-                Ende = true;
-                break;
+            case IdEditor: Tak_Edit::Edit(); break;
+            case IdTesten: Testen(Geld, Konto, Leben); break;
+            case IdEnde: Ende = true; break;
             default:  // "NEUES SPIEL", "SPIEL LADEN" and "INFO" do nothing
                 break;
         }
@@ -118,6 +113,4 @@ int TakJR(const std::vector<std::string>&) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return platform::run(argc, argv, {"tak_jr", "1.0", Usage, {"lib.pic"}}, TakJR);
-}
+int main(int argc, char** argv) { return platform::run(argc, argv, {"tak_jr", "1.0", Usage, {"lib.pic"}}, TakJR); }

@@ -23,18 +23,15 @@ constexpr Longint DigitPitch = 9;
 
 const std::string NoHeroNote = "LEVEL OHNE HELD!";
 const std::string NoScratchNote = "ZU WENIG SPEICHER FUER DAS SPIELBILD!";
-const std::string NoScratchMessage =
-    "Spiel beendet: zu wenig Speicher für den Schmierbildschirm (64000 Bytes).";
+const std::string NoScratchMessage = "Spiel beendet: zu wenig Speicher für den Schmierbildschirm (64000 Bytes).";
 
-template <size_t Frames, class Fn>
-void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {
+template <size_t Frames, class Fn> void ForEachFrame(std::array<std::array<TCel, Frames>, 3>& Table, Fn fn) {
     for (int r = 1; r <= 2; ++r)
         for (size_t n = 1; n < Frames; ++n) fn(Table[r][n]);
 }
 
 // Every picture of the game, in the order of allocation and release.
-template <class Fn>
-void ForEachPicture(Fn fn) {
+template <class Fn> void ForEachPicture(Fn fn) {
     fn(SteinImage);
     ForEachFrame(HeldImage, fn);
     ForEachFrame(HaiImage, fn);
@@ -44,8 +41,7 @@ void ForEachPicture(Fn fn) {
 }
 
 // "hai_l1.cel" ... "hai_l6.cel", then "hai_r1.cel" ...
-template <size_t Frames>
-void LoadFrames(const std::string& Stem, std::array<std::array<TCel, Frames>, 3>& Table) {
+template <size_t Frames> void LoadFrames(const std::string& Stem, std::array<std::array<TCel, Frames>, 3>& Table) {
     for (int r = 1; r <= 2; ++r)
         for (size_t n = 1; n < Frames; ++n)
             AFS_Load_Cel(Stem + (r == 1 ? "_l" : "_r") + std::to_string(n) + ".cel", Table[r][n]);
@@ -71,8 +67,8 @@ void DrawNumber(const std::string& Text, Longint Column) {
     for (size_t i = 0; i < Text.size(); ++i) {
         const Byte* lib = VMM_Pointer(MenPic.Image);
         if (!lib) return;
-        AGS_Screen_Copy(ScoreDigitX + ScoreDigitDX * C2N(Text[i]), 0, Column + DigitPitch * Longint(i),
-                        NumberRow, ScoreDigitDX, ScoreDigitDY, lib, PSchirm);
+        AGS_Screen_Copy(ScoreDigitX + ScoreDigitDX * C2N(Text[i]), 0, Column + DigitPitch * Longint(i), NumberRow,
+                        ScoreDigitDX, ScoreDigitDY, lib, PSchirm);
     }
 }
 
@@ -152,7 +148,9 @@ void LoadGFX() {
     LoadFrames("held", HeldImage);
 }
 
-void KillGFX() { ForEachPicture([](TCel& Cel) { FreeCel(Cel); }); }
+void KillGFX() {
+    ForEachPicture([](TCel& Cel) { FreeCel(Cel); });
+}
 
 bool Draw() {
     // The entities' pictures are fetched while the scratch screen is drawn on.

@@ -12,8 +12,7 @@ constexpr Word BobHeight = 32;
 
 bool Collectable(const TSign& S) {
     const THeld& H = *Held;
-    return S.Art == C_Bonus_Sign && H.pX - 16 < S.pX && S.pX < H.pX + 16 && H.pY - 48 < S.pY &&
-           S.pY < H.pY;
+    return S.Art == C_Bonus_Sign && H.pX - 16 < S.pX && S.pX < H.pX + 16 && H.pY - 48 < S.pY && S.pY < H.pY;
 }
 
 void CollectBonuses() {
@@ -33,27 +32,17 @@ void CollectBonuses() {
 void DrawSign(const TSign& S, Longint TmpX, Longint TmpY) {
     const TCel P = S.Art == C_Bonus_Sign ? GeldImage[Counter % 5 + 1] : S.EditPic;
     switch (S.Flags) {
-        case 0:
-            Draw_Centred(P, S.pX, S.pY);
-            break;
-        case CReLi:
-            Draw_Centred(P, S.pX + TmpX, S.pY);
-            break;
-        case CHoRu:
-            Draw_Centred(P, S.pX, S.pY + TmpY);
-            break;
-        case CKreis:
-            Draw_Centred(P, S.pX + TmpX, S.pY + TmpY);
-            break;
-        default:
-            break;
+        case 0: Draw_Centred(P, S.pX, S.pY); break;
+        case CReLi: Draw_Centred(P, S.pX + TmpX, S.pY); break;
+        case CHoRu: Draw_Centred(P, S.pX, S.pY + TmpY); break;
+        case CKreis: Draw_Centred(P, S.pX + TmpX, S.pY + TmpY); break;
+        default: break;
     }
 }
 
 void NiveauGag(TWesen& W) {
     const THeld& H = *Held;
-    if (!(W.Flags & GFallen) && H.pY > W.pY && W.pX - 16 < H.pX && H.pX < W.pX + 16)
-        W.Flags |= GFallen;
+    if (!(W.Flags & GFallen) && H.pY > W.pY && W.pX - 16 < H.pX && H.pX < W.pX + 16) W.Flags |= GFallen;
     if (W.Flags & GFallen) {
         if (W.vY < TrapFallSpeed && (Counter & 1)) ++W.vY;
         W.pY = Integer(W.pY + W.vY);
@@ -68,8 +57,7 @@ bool MustTurn(const TWesen& W) {
            Sprite_Cell(W.pX - 16, W.pY - 1) != 0 || Sprite_Cell(W.pX + 16, W.pY - 1) != 0;
 }
 
-template <size_t Frames>
-void Walker(TWesen& W, const std::array<std::array<TCel, Frames>, 3>& Images) {
+template <size_t Frames> void Walker(TWesen& W, const std::array<std::array<TCel, Frames>, 3>& Images) {
     constexpr Word Last = Frames - 1;
     if (W.R != 1 && W.R != 2) W.R = 1;
     if (MustTurn(W)) W.R = Integer(3 - W.R);
@@ -106,20 +94,11 @@ void Schildbuerger() {
 void WesenTliches() {
     for (PWesen W = Wesen_List_Anfang->Next; W != Wesen_List_Ende; W = W->Next) {
         switch (W->Art) {
-            case G_NiveauGag:
-                NiveauGag(*W);
-                break;
-            case G_Hai:
-                Walker(*W, HaiImage);
-                break;
-            case G_4711:
-                Walker(*W, _4711Image);
-                break;
-            case G_CashSuccer:
-                Draw_Standing(W->EditPic, W->pX, W->pY - Counter % BobHeight);
-                break;
-            default:
-                break;
+            case G_NiveauGag: NiveauGag(*W); break;
+            case G_Hai: Walker(*W, HaiImage); break;
+            case G_4711: Walker(*W, _4711Image); break;
+            case G_CashSuccer: Draw_Standing(W->EditPic, W->pX, W->pY - Counter % BobHeight); break;
+            default: break;
         }
     }
     RemoveMarked();

@@ -64,8 +64,7 @@ private:
 };
 
 // The first 16 bytes of a cel or picture file: Magic to SizeHi.
-template <typename Header>
-void ParseHeader(const Byte* b, Header& h) {
+template <typename Header> void ParseHeader(const Byte* b, Header& h) {
     h.Magic = LeWord(b);
     h.dX = LeWord(b + 2);
     h.dY = LeWord(b + 4);
@@ -82,20 +81,15 @@ void ParseColor(const Byte* b, TColor& color) {
         for (size_t k = 0; k < 3; ++k) color[c][k] = b[c * 3 + k];
 }
 
-template <typename Header>
-Word HeaderPixelCount(const Header& h) {
-    return PixelCount(h.SizeLo, h.SizeHi);
-}
+template <typename Header> Word HeaderPixelCount(const Header& h) { return PixelCount(h.SizeLo, h.SizeHi); }
 
 // Fewer pixel bytes than dX x dY: never drawn, reported as a failed load.
-template <typename Header>
-bool HoldsAllPixels(const Header& h) {
+template <typename Header> bool HoldsAllPixels(const Header& h) {
     return int64_t{HeaderPixelCount(h)} >= int64_t{h.dX} * h.dY;
 }
 
 // Reads the header's pixel count into a new block whose handle goes to Image.
-template <typename Header>
-bool ReadPixelBlock(AssetFile& file, Header& h) {
+template <typename Header> bool ReadPixelBlock(AssetFile& file, Header& h) {
     const Word count = HeaderPixelCount(h);
     if (count == 0 || !VMM_GetMem(h.Image, count)) return false;
     Byte* pixels = VMM_Pointer(h.Image);

@@ -55,14 +55,9 @@ struct Clip {
     bool empty() const { return x.empty() || y.empty(); }
 };
 
-Clip ClipRect(int64_t x, int64_t y, int64_t w, int64_t h) {
-    return {ClipSpan(x, w, kWidth), ClipSpan(y, h, kHeight)};
-}
+Clip ClipRect(int64_t x, int64_t y, int64_t w, int64_t h) { return {ClipSpan(x, w, kWidth), ClipSpan(y, h, kHeight)}; }
 
-template <typename B>
-B* ScreenAt(B* buffer, int64_t x, int64_t y) {
-    return buffer + y * kWidth + x;
-}
+template <typename B> B* ScreenAt(B* buffer, int64_t x, int64_t y) { return buffer + y * kWidth + x; }
 
 bool VgaInstalled() {
     const Byte code = platform::display_combination();
@@ -110,16 +105,14 @@ void SpriteRow(Byte* dst, const Byte* src, size_t n) { SpriteRowScalar(dst, src,
 #endif
 
 // K bytes moved with one vector load and store, at any alignment.
-template <size_t K>
-[[gnu::always_inline]] inline void CopyChunk(Byte* dst, const Byte* src) {
+template <size_t K> [[gnu::always_inline]] inline void CopyChunk(Byte* dst, const Byte* src) {
     typedef Byte Chunk __attribute__((vector_size(K), aligned(1), may_alias));
     *reinterpret_cast<Chunk*>(dst) = *reinterpret_cast<const Chunk*>(src);
 }
 
 // One row in chunks of K bytes, the stores aligned after the first; the last
 // chunk may overlap the one before, as source and destination lie apart.
-template <size_t K>
-[[gnu::always_inline]] inline void CopyRowInChunks(Byte* dst, const Byte* src, size_t n) {
+template <size_t K> [[gnu::always_inline]] inline void CopyRowInChunks(Byte* dst, const Byte* src, size_t n) {
     if (n < K) {
         std::memcpy(dst, src, n);
         return;
@@ -132,14 +125,12 @@ template <size_t K>
 // Rows of `bytes` bytes between a buffer with `src_stride` and one with
 // `dst_stride`.
 template <size_t K>
-[[gnu::always_inline]] inline void CopyRowsInChunks(Byte* dst, size_t dst_stride, const Byte* src,
-                                                    size_t src_stride, size_t bytes, size_t rows) {
-    for (size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
-        CopyRowInChunks<K>(dst, src, bytes);
+[[gnu::always_inline]] inline void CopyRowsInChunks(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride,
+                                                    size_t bytes, size_t rows) {
+    for (size_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) CopyRowInChunks<K>(dst, src, bytes);
 }
 
-void CopyRowsPlain(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes,
-                   size_t rows) {
+void CopyRowsPlain(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes, size_t rows) {
     CopyRowsInChunks<16>(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
@@ -169,8 +160,8 @@ void SpriteRunPlain(Byte* dst, const Byte* set, const Byte* numbers, size_t coun
 }
 
 #if defined(AGS_AVX2_DISPATCH)
-__attribute__((target("avx2"))) void CopyRowsAvx2(Byte* dst, size_t dst_stride, const Byte* src,
-                                                  size_t src_stride, size_t bytes, size_t rows) {
+__attribute__((target("avx2"))) void CopyRowsAvx2(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride,
+                                                  size_t bytes, size_t rows) {
     CopyRowsInChunks<32>(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
@@ -185,8 +176,7 @@ __attribute__((target("avx2"))) inline __m256i TwoTileLine(const Byte* set, cons
 }
 
 // Two neighbouring tiles at a time, a line of both with one 32-byte store.
-__attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, const Byte* numbers,
-                                                 size_t count) {
+__attribute__((target("avx2"))) void TileRunAvx2(Byte* dst, const Byte* set, const Byte* numbers, size_t count) {
     size_t i = 0;
     for (; i + 2 <= count; i += 2) {
         Byte* d = dst + kTileSide * i;
@@ -215,8 +205,8 @@ __attribute__((target("avx2"))) void SpriteRunAvx2(Byte* dst, const Byte* set, c
     if (i < count) SpriteTile(dst + kTileSide * i, SetTile(set, numbers[i]));
 }
 
-__attribute__((target("avx512f"))) void CopyRowsAvx512(Byte* dst, size_t dst_stride, const Byte* src,
-                                                      size_t src_stride, size_t bytes, size_t rows) {
+__attribute__((target("avx512f"))) void CopyRowsAvx512(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride,
+                                                       size_t bytes, size_t rows) {
     CopyRowsInChunks<64>(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
@@ -229,8 +219,7 @@ __attribute__((target("avx512f"))) inline __m512i FourTileLine(const Byte* set, 
 }
 
 // Four neighbouring tiles at a time, a line of all four with one 64-byte store.
-__attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set, const Byte* numbers,
-                                                   size_t count) {
+__attribute__((target("avx512f"))) void TileRunAvx512(Byte* dst, const Byte* set, const Byte* numbers, size_t count) {
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Byte* d = dst + kTileSide * i;
@@ -283,8 +272,7 @@ const Blitters& WidestForThisCpu() {
 
 const Blitters& Moves() { return WideMoves ? WidestForThisCpu() : kPlainBlitters; }
 
-void CopyRows(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes,
-              size_t rows) {
+void CopyRows(Byte* dst, size_t dst_stride, const Byte* src, size_t src_stride, size_t bytes, size_t rows) {
     Moves().copy_rows(dst, dst_stride, src, src_stride, bytes, rows);
 }
 
@@ -296,8 +284,7 @@ bool TileRowOnScreen(int64_t x, int64_t y, uint32_t drawn) {
 
 // Calls fn(first, n) for every run of n set bits from bit `first`, in order:
 // a row mixing drawn and empty cells costs no branch per cell.
-template <class Fn>
-void ForEachRun(uint32_t bits, Fn fn) {
+template <class Fn> void ForEachRun(uint32_t bits, Fn fn) {
     while (bits) {
         const int first = std::countr_zero(bits);
         const int length = std::countr_one(bits >> first);
@@ -307,8 +294,7 @@ void ForEachRun(uint32_t bits, Fn fn) {
 }
 
 // Calls fn(i) for every set bit i, in order.
-template <class Fn>
-void ForEachBit(uint32_t bits, Fn fn) {
+template <class Fn> void ForEachBit(uint32_t bits, Fn fn) {
     for (; bits; bits &= bits - 1) fn(size_t(std::countr_zero(bits)));
 }
 
@@ -316,9 +302,7 @@ void ForEachBit(uint32_t bits, Fn fn) {
 int64_t WordBytes(int64_t count) { return count & ~int64_t{1}; }
 
 // The cel's pixel block holds all dX x dY pixels.
-bool CelBlockComplete(TCel Cel) {
-    return int64_t{VMM_Size(Cel->Image)} >= int64_t{Cel->dX} * Cel->dY;
-}
+bool CelBlockComplete(TCel Cel) { return int64_t{VMM_Size(Cel->Image)} >= int64_t{Cel->dX} * Cel->dY; }
 
 // The block's address, fetched once for its segment and once for its offset.
 Byte* CelPixels(TCel Cel) {
@@ -370,14 +354,12 @@ void VSchreibeBS16(Word XS, Word YS, const Byte* Tile) {
     if (XS + kTileSide <= kWidth && YS + kTileSide <= kHeight) {
         Byte* dst = ScreenAt(V_Base_Screen, XS, YS);
 #pragma GCC unroll 16
-        for (size_t r = 0; r < kTileSide; ++r)
-            std::memcpy(dst + r * kWidth, Tile + r * kTileSide, kTileSide);
+        for (size_t r = 0; r < kTileSide; ++r) std::memcpy(dst + r * kWidth, Tile + r * kTileSide, kTileSide);
         return;
     }
     const Clip c = ClipRect(XS, YS, kTileSide, kTileSide);
     if (c.empty()) return;
-    CopyRows(ScreenAt(V_Base_Screen, XS, YS), kWidth, Tile, kTileSide, size_t(c.x.length()),
-             size_t(c.y.length()));
+    CopyRows(ScreenAt(V_Base_Screen, XS, YS), kWidth, Tile, kTileSide, size_t(c.x.length()), size_t(c.y.length()));
 }
 
 void VSchreibeBS16Reihe(Word XS, Word YS, const Byte* Set, const Byte* Numbers, uint32_t Drawn) {
@@ -420,22 +402,20 @@ void AGS_Write_Cel_Clipped(Longint X, Longint Y, TCel Cel) {
     for (int64_t r = 0; r < c.y.length(); ++r, dst += kWidth, src += Cel->dX) SpriteRow(dst, src, n);
 }
 
-void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY,
-                     const Byte* Quelle, Byte* Ziel) {
+void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY, const Byte* Quelle,
+                     Byte* Ziel) {
     const Clip from = ClipRect(vX, vY, WordBytes(dX), dY);
     const Clip to = ClipRect(nX, nY, WordBytes(dX), dY);
     const Span cx = Intersect(from.x, to.x), cy = Intersect(from.y, to.y);
     if (cx.empty() || cy.empty()) return;
-    CopyRows(ScreenAt(Ziel, nX + cx.lo, nY + cy.lo), kWidth,
-             ScreenAt(Quelle, vX + cx.lo, vY + cy.lo), kWidth,
+    CopyRows(ScreenAt(Ziel, nX + cx.lo, nY + cy.lo), kWidth, ScreenAt(Quelle, vX + cx.lo, vY + cy.lo), kWidth,
              size_t(cx.length()), size_t(cy.length()));
 }
 
 void VLeseSp(Word X, Word Y, Byte* Ziel, Word DelX, Word DelY) {
     const Clip c = ClipRect(X, Y, WordBytes(DelX), DelY);
     if (c.empty()) return;
-    CopyRows(Ziel, DelX, ScreenAt(V_Base_Screen, X, Y), kWidth, size_t(c.x.length()),
-             size_t(c.y.length()));
+    CopyRows(Ziel, DelX, ScreenAt(V_Base_Screen, X, Y), kWidth, size_t(c.x.length()), size_t(c.y.length()));
 }
 
 void AGS_Read_Cel(Word X, Word Y, TCel Cel) {

@@ -33,8 +33,8 @@ void AGS_Write_Cel(Longint X, Longint Y, TCel Cel);
 // Draws the part of the cel that lies on the screen, at any position.
 void AGS_Write_Cel_Clipped(Longint X, Longint Y, TCel Cel);
 // dX x dY rectangle between two 320-byte-wide buffers, 16-bit words per row.
-void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY,
-                     const Byte* Quelle, Byte* Ziel);
+void AGS_Screen_Copy(Longint vX, Longint vY, Longint nX, Longint nY, Longint dX, Longint dY, const Byte* Quelle,
+                     Byte* Ziel);
 // Tile set converter: the base screen read back into cels.
 void VLeseSp(Word X, Word Y, Byte* Ziel, Word DelX, Word DelY);
 void AGS_Read_Cel(Word X, Word Y, TCel Cel);

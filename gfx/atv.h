@@ -7,7 +7,7 @@
 #include "memory/heap.h"
 #include "platform/types.h"
 
-constexpr Word Cel_Magic = 37145;    // 9119h
+constexpr Word Cel_Magic = 37145;  // 9119h
 constexpr Word Pic_Magic = 37145;
 constexpr Word Fli_Magic = 44817;    // AF11h
 constexpr Word Frame_Magic = 61946;  // F1FAh

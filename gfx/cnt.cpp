@@ -35,8 +35,7 @@ FatEntry ParseEntry(const Byte* e) {
 std::vector<Byte> ReadDirectory(platform::File& file) {
     const int64_t count_position = int64_t{Cnt_Plus} + kCountPosition;
     Byte count_bytes[2];
-    if (!file.seek(count_position) || file.read(count_bytes, sizeof count_bytes) != sizeof count_bytes)
-        return {};
+    if (!file.seek(count_position) || file.read(count_bytes, sizeof count_bytes) != sizeof count_bytes) return {};
     const int64_t left = file.size() - count_position - int64_t{sizeof count_bytes};
     std::vector<Byte> entries(size_t(std::min<int64_t>(LeWord(count_bytes) * FatEntrySize, left)));
     entries.resize(file.read(entries.data(), entries.size()) / FatEntrySize * FatEntrySize);
@@ -75,9 +74,7 @@ bool Cnt_Open(const std::string& Name) {
     return true;
 }
 
-bool Cnt_BlockRead(void* P, Word Anzahl) {
-    return Cnt_Offen && Cnt_D.read(P, Anzahl) == Anzahl;
-}
+bool Cnt_BlockRead(void* P, Word Anzahl) { return Cnt_Offen && Cnt_D.read(P, Anzahl) == Anzahl; }
 
 bool Cnt_Close() {
     if (!Cnt_Offen) return false;

@@ -185,8 +185,7 @@ void KeepIndices(const PngPicture& Png, IndexedPicture& Picture) {
 
 // RGBA pixels to entries of Palette; returns the opaque pixels it lacks. A
 // pixel like the one before it takes the same entry.
-Longint MapToPalette(const PngPicture& Png, PictureKind Kind, const TColor& Palette,
-                     IndexedPicture& Picture) {
+Longint MapToPalette(const PngPicture& Png, PictureKind Kind, const TColor& Palette, IndexedPicture& Picture) {
     NearestColours nearest(Palette, Kind == PictureKind::Cel ? 1 : 0);
     Picture.Palette = Palette;
     Picture.Pixels.resize(Png.pixels.size() / 4);
@@ -263,8 +262,7 @@ bool Write_Picture_File(const std::string& Name, PictureKind Kind, const Indexed
 std::vector<Byte> Picture_Png(const IndexedPicture& Picture, bool TransparentZero) {
     std::vector<Byte> palette(MonPaletteSize);
     PutPalette(palette, 0, Picture.Palette);
-    return platform::encode_png(Picture.Pixels.data(), Picture.Width, Picture.Height, palette.data(),
-                                TransparentZero);
+    return platform::encode_png(Picture.Pixels.data(), Picture.Width, Picture.Height, palette.data(), TransparentZero);
 }
 
 bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool TransparentZero) {
@@ -279,8 +277,8 @@ PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind,
     const PngPicture& png = read.picture;
     const std::string refusal = read.too_large || read.ok ? Size_Refusal(Kind, png.width, png.height) : "";
     if (!refusal.empty()) {
-        result.why = "ist " + std::to_string(png.width) + " x " + std::to_string(png.height) +
-                     " Bildpunkte groß; " + refusal;
+        result.why =
+            "ist " + std::to_string(png.width) + " x " + std::to_string(png.height) + " Bildpunkte groß; " + refusal;
         return result;
     }
     if (!read.ok) {

@@ -14,9 +14,9 @@ bool Png_Is_Indexed(const Byte* bytes, size_t size);
 struct PngPicture {
     int width = 0;
     int height = 0;
-    bool indexed = false;        // a palette PNG: pixels are its indices
-    std::vector<Byte> pixels;    // indexed: one index per pixel; else red, green, blue, alpha
-    std::vector<Byte> palette;   // indexed: red, green, blue of each entry (at most 256)
+    bool indexed = false;       // a palette PNG: pixels are its indices
+    std::vector<Byte> pixels;   // indexed: one index per pixel; else red, green, blue, alpha
+    std::vector<Byte> palette;  // indexed: red, green, blue of each entry (at most 256)
 };
 
 struct PngRead {

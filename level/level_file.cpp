@@ -114,7 +114,8 @@ public:
     LevelReadResult Run() {
         platform::File file;
         const int64_t size = file.open_read(Assign(name_)) ? file.size() : -1;
-        if (size < 0) return Refused(NotReadable, "Level " + name_ + " " + platform::why_not_readable(Assign(name_)) + ".");
+        if (size < 0)
+            return Refused(NotReadable, "Level " + name_ + " " + platform::why_not_readable(Assign(name_)) + ".");
         if (size > MaxLevelFileBytes)
             return Refused(NoLevelFile, NoLevel(name_, "Datei ist mit " + std::to_string(size) + " Bytes zu groß."));
         // The whole file with one read; a shorter read is where the file ends.
@@ -348,7 +349,7 @@ private:
 // are written from where they lie.
 class LevelFilePieces {
 public:
-    explicit LevelFilePieces(size_t Size) : own_(std::make_unique_for_overwrite<Byte[]>(Size)) {}
+    explicit LevelFilePieces(size_t Size) : own_(new Byte[Size]) {}
 
     template <class R> void Chunk(Word Identifier, const R& Record) {
         PutLeWord(Take(IdentifierSize), Identifier);

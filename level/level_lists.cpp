@@ -205,9 +205,7 @@ bool LevelSizeValid(Word dX, Word dY) {
     return cells >= 1 && cells <= MaxLevelCells;
 }
 
-bool InsideMap(Longint c, Longint r) {
-    return Level != nullptr && c >= 0 && r >= 0 && c < Level->dX && r < Level->dY;
-}
+bool InsideMap(Longint c, Longint r) { return Level != nullptr && c >= 0 && r >= 0 && c < Level->dX && r < Level->dY; }
 
 Longint CellMapBytes() { return Level == nullptr ? 0 : Longint(2 * int64_t(Level->dX) * Level->dY); }
 

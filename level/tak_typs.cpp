@@ -59,8 +59,8 @@ template <class T> void DisposeRecord(T*& Record) {
     platform::heap_give(RecordSize<T>);
 }
 
-#define LEVEL_RECORD(T)                 \
-    template T* NewRecord<T>();         \
+#define LEVEL_RECORD(T)         \
+    template T* NewRecord<T>(); \
     template void DisposeRecord<T>(T*&);
 LEVEL_RECORD(TLevel)
 LEVEL_RECORD(TPGrafik)

@@ -57,7 +57,7 @@ constexpr Word TSignSize = 272;
 constexpr Word TPlatSize = 547;
 constexpr Word THeldSize = 286;
 constexpr Word TWesenSize = 282;
-constexpr Word PatternBytes = 61440;  // 240 tiles of 16 x 16
+constexpr Word PatternBytes = 61440;   // 240 tiles of 16 x 16
 constexpr Word MaxLevelCells = 32767;  // dX * dY
 
 struct TLevel {

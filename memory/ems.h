@@ -3,10 +3,9 @@
 #include "platform/types.h"
 
 constexpr Byte EMS_INT = 103;
-constexpr Byte EmsErrOk = 0, EmsErrSw = 128, EmsErrHw = 129, EmsErrInvHandle = 131,
-               EmsErrFkt = 132, EmsErrNoHandles = 133, EmsErrSaResMap = 134,
-               EmsErrToMany = 135, EmsErrNoPages = 136, EmsErrNullPages = 137,
-               EmsErrLogPInv = 138, EmsErrPhyPInv = 139, EmsErrMapFull = 140,
+constexpr Byte EmsErrOk = 0, EmsErrSw = 128, EmsErrHw = 129, EmsErrInvHandle = 131, EmsErrFkt = 132,
+               EmsErrNoHandles = 133, EmsErrSaResMap = 134, EmsErrToMany = 135, EmsErrNoPages = 136,
+               EmsErrNullPages = 137, EmsErrLogPInv = 138, EmsErrPhyPInv = 139, EmsErrMapFull = 140,
                EmsErrMapSaved = 141, EmsErrMapRes = 142;
 
 extern bool EmsInst;

@@ -112,7 +112,7 @@ void FreeMem(void*& P, Word Size) {
 
 Byte* New_Image(size_t Size) {
     const size_t bytes = std::max<size_t>(Size, 1);
-    Images.push_back(Image{std::make_unique_for_overwrite<Byte[]>(bytes), bytes, {}, false});
+    Images.push_back(Image{std::unique_ptr<Byte[]>(new Byte[bytes]), bytes, {}, false});
     return Images.back().memory.get();
 }
 

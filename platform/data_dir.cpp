@@ -33,8 +33,7 @@ bool holds(const std::string& dir, const std::string& file) {
 
 std::string file_list(const std::vector<std::string>& files) {
     std::string list;
-    for (size_t i = 0; i < files.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == files.size() ? " und " : ", ") + files[i];
+    for (size_t i = 0; i < files.size(); ++i) list += (i == 0 ? "" : i + 1 == files.size() ? " und " : ", ") + files[i];
     return list;
 }
 
@@ -77,8 +76,8 @@ bool made(const std::string& program, const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!ec) return true;
-    std::fprintf(stderr, "%s: das Datenverzeichnis %s lässt sich nicht anlegen (%s).\n", program.c_str(),
-                 dir.c_str(), reason(ec).c_str());
+    std::fprintf(stderr, "%s: das Datenverzeichnis %s lässt sich nicht anlegen (%s).\n", program.c_str(), dir.c_str(),
+                 reason(ec).c_str());
     return false;
 }
 
@@ -108,16 +107,14 @@ std::optional<std::string> find_data_dir(const std::vector<std::string>& places,
     return std::nullopt;
 }
 
-std::optional<std::string> locate_data_dir(const std::string& program,
-                                           const std::vector<std::string>& files) {
+std::optional<std::string> locate_data_dir(const std::string& program, const std::vector<std::string>& files) {
     const std::vector<std::string> places = data_places(fixed_data_dir());
     const std::optional<std::string> dir = find_data_dir(places, files);
     if (!dir) std::fputs(no_data_text(program, files, places).c_str(), stderr);
     return dir;
 }
 
-std::string user_data_dir(const std::string& start, const std::string& shipped,
-                          const std::vector<std::string>& files) {
+std::string user_data_dir(const std::string& start, const std::string& shipped, const std::vector<std::string>& files) {
     if (holds_all(start, files) && writable(start) && !same_dir(start, shipped)) return start;
     return home_data_dir();
 }
@@ -139,10 +136,16 @@ std::optional<DataDirs> locate_data_dirs(const std::string& program, const std::
 std::string data_order_text(const std::vector<std::string>& files) {
     return "Gelesen wird zuerst im Datenverzeichnis, dann im mitgelieferten Datensatz;\n"
            "geschrieben wird nur ins Datenverzeichnis.\n"
-           "  1. Datenverzeichnis: das aktuelle Verzeichnis, wenn es " + file_list(files) + " enthält\n"
+           "  1. Datenverzeichnis: das aktuelle Verzeichnis, wenn es " +
+           file_list(files) +
+           " enthält\n"
            "     (und beschreibbar und nicht der mitgelieferte Datensatz ist), sonst\n"
-           "     " + home_data_dir() + " ($XDG_DATA_HOME/luma_dat; wird angelegt)\n"
-           "  2. mitgelieferter Datensatz: " + fixed_data_dir() + "\n"
+           "     " +
+           home_data_dir() +
+           " ($XDG_DATA_HOME/luma_dat; wird angelegt)\n"
+           "  2. mitgelieferter Datensatz: " +
+           fixed_data_dir() +
+           "\n"
            "     (beim Bauen festgelegt; $LUMA_DATA ersetzt es)\n";
 }
 

@@ -18,12 +18,10 @@ std::string home_data_dir();
 // The current directory, fixed_dir and home_data_dir(): the order searched.
 std::vector<std::string> data_places(const std::string& fixed_dir);
 // The first place holding every one of files (DOS names), if any.
-std::optional<std::string> find_data_dir(const std::vector<std::string>& places,
-                                         const std::vector<std::string>& files);
+std::optional<std::string> find_data_dir(const std::vector<std::string>& places, const std::vector<std::string>& files);
 // The first of data_places(fixed_data_dir()) holding files. When none does,
 // says so on stderr with the places searched and how to make the data set.
-std::optional<std::string> locate_data_dir(const std::string& program,
-                                           const std::vector<std::string>& files);
+std::optional<std::string> locate_data_dir(const std::string& program, const std::vector<std::string>& files);
 
 struct DataDirs {
     std::string user;     // read first; everything written goes here
@@ -33,8 +31,7 @@ struct DataDirs {
 // The user's data directory for a program started in start: start itself
 // when it holds every one of files, is writable and is not shipped; else
 // home_data_dir().
-std::string user_data_dir(const std::string& start, const std::string& shipped,
-                          const std::vector<std::string>& files);
+std::string user_data_dir(const std::string& start, const std::string& shipped, const std::vector<std::string>& files);
 // The two directories of a program started in the current directory, the
 // user's created when missing. When their union lacks one of files or the
 // user's cannot be made, says so on stderr (the places searched, or the

@@ -62,8 +62,7 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
 }
 
 // Names in directory dir ("" = current) that satisfy keep, sorted.
-template <typename Keep>
-std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
+template <typename Keep> std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -100,9 +99,7 @@ bool present(const std::string& path) {
 }
 
 // A relative path that the shipped set stands behind.
-bool overlaid(const std::string& path) {
-    return !shipped_dir.empty() && !path.empty() && fs::path(path).is_relative();
-}
+bool overlaid(const std::string& path) { return !shipped_dir.empty() && !path.empty() && fs::path(path).is_relative(); }
 
 // Both lists in one, sorted; of names equal ignoring case only the first
 // list's is kept.
@@ -209,8 +206,7 @@ uint32_t file_operations_counted() { return plan().counted; }
 bool file_fault_hit() { return plan().hit; }
 
 bool is_plain_name(const std::string& name) {
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos &&
-           name.find("..") == std::string::npos;
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos;
 }
 
 std::string resolve_path(const std::string& path) {
@@ -349,7 +345,7 @@ bool File::seek(int64_t position) {
 }
 
 int64_t File::size() {
-    struct stat st{};
+    struct stat st {};
     if (!handle_ || std::fflush(stream(handle_)) != 0 || fstat(fileno(stream(handle_)), &st) != 0) return -1;
     return int64_t(st.st_size);
 }
@@ -383,8 +379,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 bool write_whole_file(const std::string& path, const void* bytes, size_t size) {
     const std::string temporary = path + ".tmp";
     File out;
-    const bool written = out.create_exact(temporary) && out.write(bytes, size) == size && out.close() &&
-                         replace_file(temporary, path);
+    const bool written =
+        out.create_exact(temporary) && out.write(bytes, size) == size && out.close() && replace_file(temporary, path);
     if (!written) {
         out.close();
         std::remove(temporary.c_str());  // keeps the error code of the failure

@@ -1,7 +1,7 @@
 #include "platform/keymap.h"
 
-#include <array>
-#include <optional>
+#include <algorithm>
+#include <cctype>
 
 namespace platform {
 namespace {
@@ -9,214 +9,226 @@ namespace {
 constexpr Byte kPrefix = 0xE0;
 constexpr Byte kBreak = 0x80;
 
-struct Set1 {
-    Byte code = 0;  // 0 = no code
-    bool grey = false;
+struct KeyRow {
+    Key key;
+    std::string_view name;  // in scripts and recordings; empty: a key they cannot name
+    std::string_view code;  // the browser's KeyboardEvent.code
+    Byte set1;              // make code
+    bool grey;              // sent after an E0h prefix
+    char plain, shifted;    // typed on the US layout; 0 for none
 };
 
-struct Entry {
-    SDL_Scancode key;
-    Byte code;
-    bool grey;
+// clang-format off
+constexpr KeyRow kKeys[] = {
+    {Key::None,           "",             "",               0x00, false, 0,    0},
+    {Key::Escape,         "Escape",       "Escape",         0x01, false, 0x1B, 0x1B},
+    {Key::Digit1,         "1",            "Digit1",         0x02, false, '1',  '!'},
+    {Key::Digit2,         "2",            "Digit2",         0x03, false, '2',  '@'},
+    {Key::Digit3,         "3",            "Digit3",         0x04, false, '3',  '#'},
+    {Key::Digit4,         "4",            "Digit4",         0x05, false, '4',  '$'},
+    {Key::Digit5,         "5",            "Digit5",         0x06, false, '5',  '%'},
+    {Key::Digit6,         "6",            "Digit6",         0x07, false, '6',  '^'},
+    {Key::Digit7,         "7",            "Digit7",         0x08, false, '7',  '&'},
+    {Key::Digit8,         "8",            "Digit8",         0x09, false, '8',  '*'},
+    {Key::Digit9,         "9",            "Digit9",         0x0A, false, '9',  '('},
+    {Key::Digit0,         "0",            "Digit0",         0x0B, false, '0',  ')'},
+    {Key::Minus,          "-",            "Minus",          0x0C, false, '-',  '_'},
+    {Key::Equals,         "=",            "Equal",          0x0D, false, '=',  '+'},
+    {Key::Backspace,      "Backspace",    "Backspace",      0x0E, false, '\b', '\b'},
+    {Key::Tab,            "Tab",          "Tab",            0x0F, false, '\t', '\t'},
+    {Key::Q,              "Q",            "KeyQ",           0x10, false, 'q',  'Q'},
+    {Key::W,              "W",            "KeyW",           0x11, false, 'w',  'W'},
+    {Key::E,              "E",            "KeyE",           0x12, false, 'e',  'E'},
+    {Key::R,              "R",            "KeyR",           0x13, false, 'r',  'R'},
+    {Key::T,              "T",            "KeyT",           0x14, false, 't',  'T'},
+    {Key::Y,              "Y",            "KeyY",           0x15, false, 'y',  'Y'},
+    {Key::U,              "U",            "KeyU",           0x16, false, 'u',  'U'},
+    {Key::I,              "I",            "KeyI",           0x17, false, 'i',  'I'},
+    {Key::O,              "O",            "KeyO",           0x18, false, 'o',  'O'},
+    {Key::P,              "P",            "KeyP",           0x19, false, 'p',  'P'},
+    {Key::LeftBracket,    "[",            "BracketLeft",    0x1A, false, '[',  '{'},
+    {Key::RightBracket,   "]",            "BracketRight",   0x1B, false, ']',  '}'},
+    {Key::Return,         "Return",       "Enter",          0x1C, false, '\r', '\r'},
+    {Key::LeftCtrl,       "Left Ctrl",    "ControlLeft",    0x1D, false, 0,    0},
+    {Key::A,              "A",            "KeyA",           0x1E, false, 'a',  'A'},
+    {Key::S,              "S",            "KeyS",           0x1F, false, 's',  'S'},
+    {Key::D,              "D",            "KeyD",           0x20, false, 'd',  'D'},
+    {Key::F,              "F",            "KeyF",           0x21, false, 'f',  'F'},
+    {Key::G,              "G",            "KeyG",           0x22, false, 'g',  'G'},
+    {Key::H,              "H",            "KeyH",           0x23, false, 'h',  'H'},
+    {Key::J,              "J",            "KeyJ",           0x24, false, 'j',  'J'},
+    {Key::K,              "K",            "KeyK",           0x25, false, 'k',  'K'},
+    {Key::L,              "L",            "KeyL",           0x26, false, 'l',  'L'},
+    {Key::Semicolon,      ";",            "Semicolon",      0x27, false, ';',  ':'},
+    {Key::Apostrophe,     "'",            "Quote",          0x28, false, '\'', '"'},
+    {Key::Grave,          "`",            "Backquote",      0x29, false, '`',  '~'},
+    {Key::LeftShift,      "Left Shift",   "ShiftLeft",      0x2A, false, 0,    0},
+    {Key::Backslash,      "\\",           "Backslash",      0x2B, false, '\\', '|'},
+    {Key::NonUsHash,      "#",            "",               0x2B, false, 0,    0},
+    {Key::Z,              "Z",            "KeyZ",           0x2C, false, 'z',  'Z'},
+    {Key::X,              "X",            "KeyX",           0x2D, false, 'x',  'X'},
+    {Key::C,              "C",            "KeyC",           0x2E, false, 'c',  'C'},
+    {Key::V,              "V",            "KeyV",           0x2F, false, 'v',  'V'},
+    {Key::B,              "B",            "KeyB",           0x30, false, 'b',  'B'},
+    {Key::N,              "N",            "KeyN",           0x31, false, 'n',  'N'},
+    {Key::M,              "M",            "KeyM",           0x32, false, 'm',  'M'},
+    {Key::Comma,          ",",            "Comma",          0x33, false, ',',  '<'},
+    {Key::Period,         ".",            "Period",         0x34, false, '.',  '>'},
+    {Key::Slash,          "/",            "Slash",          0x35, false, '/',  '?'},
+    {Key::RightShift,     "Right Shift",  "ShiftRight",     0x36, false, 0,    0},
+    {Key::KeypadMultiply, "Keypad *",     "NumpadMultiply", 0x37, false, '*',  '*'},
+    {Key::LeftAlt,        "Left Alt",     "AltLeft",        0x38, false, 0,    0},
+    {Key::Space,          "Space",        "Space",          0x39, false, ' ',  ' '},
+    {Key::CapsLock,       "CapsLock",     "CapsLock",       0x3A, false, 0,    0},
+    {Key::F1,             "F1",           "F1",             0x3B, false, 0,    0},
+    {Key::F2,             "F2",           "F2",             0x3C, false, 0,    0},
+    {Key::F3,             "F3",           "F3",             0x3D, false, 0,    0},
+    {Key::F4,             "F4",           "F4",             0x3E, false, 0,    0},
+    {Key::F5,             "F5",           "F5",             0x3F, false, 0,    0},
+    {Key::F6,             "F6",           "F6",             0x40, false, 0,    0},
+    {Key::F7,             "F7",           "F7",             0x41, false, 0,    0},
+    {Key::F8,             "F8",           "F8",             0x42, false, 0,    0},
+    {Key::F9,             "F9",           "F9",             0x43, false, 0,    0},
+    {Key::F10,            "F10",          "F10",            0x44, false, 0,    0},
+    {Key::NumLock,        "Numlock",      "NumLock",        0x45, false, 0,    0},
+    {Key::ScrollLock,     "ScrollLock",   "ScrollLock",     0x46, false, 0,    0},
+    {Key::Keypad7,        "Keypad 7",     "Numpad7",        0x47, false, '7',  '7'},
+    {Key::Keypad8,        "Keypad 8",     "Numpad8",        0x48, false, '8',  '8'},
+    {Key::Keypad9,        "Keypad 9",     "Numpad9",        0x49, false, '9',  '9'},
+    {Key::KeypadMinus,    "Keypad -",     "NumpadSubtract", 0x4A, false, '-',  '-'},
+    {Key::Keypad4,        "Keypad 4",     "Numpad4",        0x4B, false, '4',  '4'},
+    {Key::Keypad5,        "Keypad 5",     "Numpad5",        0x4C, false, '5',  '5'},
+    {Key::Keypad6,        "Keypad 6",     "Numpad6",        0x4D, false, '6',  '6'},
+    {Key::KeypadPlus,     "Keypad +",     "NumpadAdd",      0x4E, false, '+',  '+'},
+    {Key::Keypad1,        "Keypad 1",     "Numpad1",        0x4F, false, '1',  '1'},
+    {Key::Keypad2,        "Keypad 2",     "Numpad2",        0x50, false, '2',  '2'},
+    {Key::Keypad3,        "Keypad 3",     "Numpad3",        0x51, false, '3',  '3'},
+    {Key::Keypad0,        "Keypad 0",     "Numpad0",        0x52, false, '0',  '0'},
+    {Key::KeypadPeriod,   "Keypad .",     "NumpadDecimal",  0x53, false, '.',  '.'},
+    {Key::NonUsBackslash, "",             "IntlBackslash",  0x56, false, 0,    0},
+    {Key::F11,            "F11",          "F11",            0x57, false, 0,    0},
+    {Key::F12,            "F12",          "F12",            0x58, false, 0,    0},
+    {Key::KeypadEnter,    "Keypad Enter", "NumpadEnter",    0x1C, true,  '\r', '\r'},
+    {Key::RightCtrl,      "Right Ctrl",   "ControlRight",   0x1D, true,  0,    0},
+    {Key::KeypadDivide,   "Keypad /",     "NumpadDivide",   0x35, true,  '/',  '/'},
+    {Key::PrintScreen,    "PrintScreen",  "PrintScreen",    0x37, true,  0,    0},
+    {Key::RightAlt,       "Right Alt",    "AltRight",       0x38, true,  0,    0},
+    {Key::Home,           "Home",         "Home",           0x47, true,  0,    0},
+    {Key::Up,             "Up",           "ArrowUp",        0x48, true,  0,    0},
+    {Key::PageUp,         "PageUp",       "PageUp",         0x49, true,  0,    0},
+    {Key::Left,           "Left",         "ArrowLeft",      0x4B, true,  0,    0},
+    {Key::Right,          "Right",        "ArrowRight",     0x4D, true,  0,    0},
+    {Key::End,            "End",          "End",            0x4F, true,  0,    0},
+    {Key::Down,           "Down",         "ArrowDown",      0x50, true,  0,    0},
+    {Key::PageDown,       "PageDown",     "PageDown",       0x51, true,  0,    0},
+    {Key::Insert,         "Insert",       "Insert",         0x52, true,  0,    0},
+    {Key::Delete,         "Delete",       "Delete",         0x53, true,  0,    0},
+    {Key::LeftGui,        "Left GUI",     "MetaLeft",       0x5B, true,  0,    0},
+    {Key::RightGui,       "Right GUI",    "MetaRight",      0x5C, true,  0,    0},
+    {Key::Application,    "Application",  "ContextMenu",    0x5D, true,  0,    0},
 };
 
-constexpr Entry kSet1[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false}, {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false}, {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false}, {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false}, {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false}, {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false}, {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false}, {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_NONUSHASH, 0x2B, false},
-    {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false}, {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false}, {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false}, {SDL_SCANCODE_SLASH, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false}, {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false}, {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false}, {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false}, {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false}, {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false}, {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false}, {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false}, {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false}, {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true}, {SDL_SCANCODE_PRINTSCREEN, 0x37, true},
-    {SDL_SCANCODE_RALT, 0x38, true}, {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true}, {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true}, {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true}, {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true}, {SDL_SCANCODE_LGUI, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, true}, {SDL_SCANCODE_APPLICATION, 0x5D, true},
+// Keys of other keyboards that scripts may name: they send nothing here.
+constexpr std::string_view kForeignKeyNames[] = {
+    "Pause", "Power", "Keypad =", "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21",
+    "F22", "F23", "F24", "Execute", "Help", "Menu", "Select", "Stop", "Again", "Undo", "Cut", "Copy",
+    "Paste", "Find", "Mute", "VolumeUp", "VolumeDown", "Keypad ,", "Keypad = (AS400)", "AltErase",
+    "SysReq", "Cancel", "Clear", "Prior", "Separator", "Out", "Oper", "Clear / Again", "CrSel",
+    "ExSel", "Keypad 00", "Keypad 000", "ThousandsSeparator", "DecimalSeparator", "CurrencyUnit",
+    "CurrencySubUnit", "Keypad (", "Keypad )", "Keypad {", "Keypad }", "Keypad Tab",
+    "Keypad Backspace", "Keypad A", "Keypad B", "Keypad C", "Keypad D", "Keypad E", "Keypad F",
+    "Keypad XOR", "Keypad ^", "Keypad %", "Keypad <", "Keypad >", "Keypad &", "Keypad &&",
+    "Keypad |", "Keypad ||", "Keypad :", "Keypad #", "Keypad Space", "Keypad @", "Keypad !",
+    "Keypad MemStore", "Keypad MemRecall", "Keypad MemClear", "Keypad MemAdd", "Keypad MemSubtract",
+    "Keypad MemMultiply", "Keypad MemDivide", "Keypad +/-", "Keypad Clear", "Keypad ClearEntry",
+    "Keypad Binary", "Keypad Octal", "Keypad Decimal", "Keypad Hexadecimal", "ModeSwitch",
+    "AudioNext", "AudioPrev", "AudioStop", "AudioPlay", "AudioMute", "MediaSelect", "WWW", "Mail",
+    "Calculator", "Computer", "AC Search", "AC Home", "AC Back", "AC Forward", "AC Stop",
+    "AC Refresh", "AC Bookmarks", "BrightnessDown", "BrightnessUp", "DisplaySwitch",
+    "KBDIllumToggle", "KBDIllumDown", "KBDIllumUp", "Eject", "Sleep", "App1", "App2", "AudioRewind",
+    "AudioFastForward", "SoftLeft", "SoftRight", "Call", "EndCall",
 };
+// clang-format on
 
-const std::array<Set1, SDL_NUM_SCANCODES>& set1_table() {
-    static const auto table = [] {
-        std::array<Set1, SDL_NUM_SCANCODES> t{};
-        for (const Entry& e : kSet1) t[e.key] = {e.code, e.grey};
-        return t;
-    }();
-    return table;
+constexpr bool rows_in_key_order() {
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        if (kKeys[i].key != Key(i)) return false;
+    }
+    return std::size(kKeys) == kKeyCount;
+}
+static_assert(rows_in_key_order(), "one row per key, in the order of Key");
+
+const KeyRow& row(Key key) { return Byte(key) < kKeyCount ? kKeys[Byte(key)] : kKeys[0]; }
+
+bool same_name(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-Set1 set1(SDL_Scancode key) {
-    if (key < 0 || key >= SDL_NUM_SCANCODES) return {};
-    return set1_table()[key];
-}
-
-std::string bytes(SDL_Scancode key, Byte flag) {
-    const Set1 s = set1(key);
+std::string bytes(Key key, Byte flag) {
+    const KeyRow& k = row(key);
     std::string out;
-    if (s.code == 0) return out;
-    if (s.grey) out += static_cast<char>(kPrefix);
-    out += static_cast<char>(s.code | flag);
+    if (k.set1 == 0) return out;
+    if (k.grey) out += static_cast<char>(kPrefix);
+    out += static_cast<char>(k.set1 | flag);
     return out;
 }
 
 std::string extended(Byte code) { return std::string{'\0', static_cast<char>(code)}; }
 
-// Keys that type a character on any keyboard, or an extended code.
-std::string control_chars(SDL_Scancode key, KeyState state) {
-    switch (key) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return "\r";
-        case SDL_SCANCODE_BACKSPACE: return "\b";
-        case SDL_SCANCODE_TAB: return "\t";
-        case SDL_SCANCODE_ESCAPE: return "\x1B";
-        case SDL_SCANCODE_F11: return extended(133);
-        case SDL_SCANCODE_F12: return extended(134);
-        default: break;
-    }
-    const Set1 s = set1(key);
-    const bool function_key = key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10;
-    const bool grey_block = s.grey && s.code >= 0x47 && s.code <= 0x53;
-    const bool keypad_block = !s.grey && s.code >= 0x47 && s.code <= 0x53 &&
-                              s.code != 0x4A && s.code != 0x4C && s.code != 0x4E;
-    if (function_key || grey_block || (keypad_block && !state.num_lock)) return extended(s.code);
-    return "";
-}
+bool in_codes(const KeyRow& k, Byte first, Byte last) { return k.set1 >= first && k.set1 <= last; }
 
-// US layout: the main block unshifted and shifted, and the keypad.
-char printable_char(SDL_Scancode key, KeyState state) {
-    static constexpr struct { SDL_Scancode key; char plain, shifted; } kKeys[] = {
-        {SDL_SCANCODE_1, '1', '!'}, {SDL_SCANCODE_2, '2', '@'}, {SDL_SCANCODE_3, '3', '#'},
-        {SDL_SCANCODE_4, '4', '$'}, {SDL_SCANCODE_5, '5', '%'}, {SDL_SCANCODE_6, '6', '^'},
-        {SDL_SCANCODE_7, '7', '&'}, {SDL_SCANCODE_8, '8', '*'}, {SDL_SCANCODE_9, '9', '('},
-        {SDL_SCANCODE_0, '0', ')'}, {SDL_SCANCODE_MINUS, '-', '_'},
-        {SDL_SCANCODE_EQUALS, '=', '+'}, {SDL_SCANCODE_LEFTBRACKET, '[', '{'},
-        {SDL_SCANCODE_RIGHTBRACKET, ']', '}'}, {SDL_SCANCODE_BACKSLASH, '\\', '|'},
-        {SDL_SCANCODE_SEMICOLON, ';', ':'}, {SDL_SCANCODE_APOSTROPHE, '\'', '"'},
-        {SDL_SCANCODE_GRAVE, '`', '~'}, {SDL_SCANCODE_COMMA, ',', '<'},
-        {SDL_SCANCODE_PERIOD, '.', '>'}, {SDL_SCANCODE_SLASH, '/', '?'},
-        {SDL_SCANCODE_SPACE, ' ', ' '}, {SDL_SCANCODE_KP_DIVIDE, '/', '/'},
-        {SDL_SCANCODE_KP_MULTIPLY, '*', '*'}, {SDL_SCANCODE_KP_MINUS, '-', '-'},
-        {SDL_SCANCODE_KP_PLUS, '+', '+'},
-    };
-    static constexpr char kKeypad[] = "1234567890.";  // KP_1 .. KP_PERIOD
-    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
-        return static_cast<char>((state.shift ? 'A' : 'a') + (key - SDL_SCANCODE_A));
-    }
-    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_PERIOD) {
-        return state.num_lock ? kKeypad[key - SDL_SCANCODE_KP_1] : '\0';
-    }
-    for (const auto& k : kKeys) {
-        if (k.key == key) return state.shift ? k.shifted : k.plain;
-    }
-    return '\0';
+bool function_key(const KeyRow& k) { return !k.grey && in_codes(k, 0x3B, 0x44); }    // F1 .. F10
+bool grey_cursor_key(const KeyRow& k) { return k.grey && in_codes(k, 0x47, 0x53); }  // Home .. Delete
+// The keypad's digits and point: cursor keys without Num Lock.
+bool keypad_number(const KeyRow& k) {
+    return !k.grey && in_codes(k, 0x47, 0x53) && k.key != Key::KeypadMinus && k.key != Key::KeypadPlus;
 }
+bool letter(const KeyRow& k) { return k.plain >= 'a' && k.plain <= 'z'; }
 
-// Browser key names with a number: the key of the first, counted on.
-std::optional<SDL_Scancode> numbered_code(std::string_view code) {
-    static constexpr struct { std::string_view prefix; char first, last; SDL_Scancode key; } kRuns[] = {
-        {"Key", 'A', 'Z', SDL_SCANCODE_A}, {"Digit", '1', '9', SDL_SCANCODE_1},
-        {"Numpad", '1', '9', SDL_SCANCODE_KP_1}, {"F", '1', '9', SDL_SCANCODE_F1}};
-    for (const auto& run : kRuns) {
-        if (code.size() != run.prefix.size() + 1 || !code.starts_with(run.prefix)) continue;
-        const char c = code.back();
-        if (c >= run.first && c <= run.last) return SDL_Scancode(run.key + (c - run.first));
+}  // namespace
+
+std::optional<Key> key_named(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    for (const KeyRow& k : kKeys) {
+        if (same_name(k.name, name)) return k.key;
+    }
+    for (const std::string_view foreign : kForeignKeyNames) {
+        if (same_name(foreign, name)) return Key::None;
     }
     return std::nullopt;
 }
 
-}  // namespace
+std::string_view key_name(Key key) { return row(key).name; }
 
-SDL_Scancode scancode_for_code(std::string_view code) {
-    static constexpr struct { std::string_view name; SDL_Scancode key; } kNames[] = {
-        {"Digit0", SDL_SCANCODE_0}, {"Numpad0", SDL_SCANCODE_KP_0}, {"F10", SDL_SCANCODE_F10},
-        {"F11", SDL_SCANCODE_F11}, {"F12", SDL_SCANCODE_F12}, {"Escape", SDL_SCANCODE_ESCAPE},
-        {"Minus", SDL_SCANCODE_MINUS}, {"Equal", SDL_SCANCODE_EQUALS},
-        {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB},
-        {"BracketLeft", SDL_SCANCODE_LEFTBRACKET}, {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
-        {"Enter", SDL_SCANCODE_RETURN}, {"ControlLeft", SDL_SCANCODE_LCTRL},
-        {"Semicolon", SDL_SCANCODE_SEMICOLON}, {"Quote", SDL_SCANCODE_APOSTROPHE},
-        {"Backquote", SDL_SCANCODE_GRAVE}, {"ShiftLeft", SDL_SCANCODE_LSHIFT},
-        {"Backslash", SDL_SCANCODE_BACKSLASH}, {"IntlBackslash", SDL_SCANCODE_NONUSBACKSLASH},
-        {"Comma", SDL_SCANCODE_COMMA}, {"Period", SDL_SCANCODE_PERIOD}, {"Slash", SDL_SCANCODE_SLASH},
-        {"ShiftRight", SDL_SCANCODE_RSHIFT}, {"NumpadMultiply", SDL_SCANCODE_KP_MULTIPLY},
-        {"AltLeft", SDL_SCANCODE_LALT}, {"Space", SDL_SCANCODE_SPACE},
-        {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR},
-        {"ScrollLock", SDL_SCANCODE_SCROLLLOCK}, {"NumpadSubtract", SDL_SCANCODE_KP_MINUS},
-        {"NumpadAdd", SDL_SCANCODE_KP_PLUS}, {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD},
-        {"NumpadEnter", SDL_SCANCODE_KP_ENTER}, {"ControlRight", SDL_SCANCODE_RCTRL},
-        {"NumpadDivide", SDL_SCANCODE_KP_DIVIDE}, {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
-        {"AltRight", SDL_SCANCODE_RALT}, {"Home", SDL_SCANCODE_HOME}, {"ArrowUp", SDL_SCANCODE_UP},
-        {"PageUp", SDL_SCANCODE_PAGEUP}, {"ArrowLeft", SDL_SCANCODE_LEFT},
-        {"ArrowRight", SDL_SCANCODE_RIGHT}, {"End", SDL_SCANCODE_END}, {"ArrowDown", SDL_SCANCODE_DOWN},
-        {"PageDown", SDL_SCANCODE_PAGEDOWN}, {"Insert", SDL_SCANCODE_INSERT},
-        {"Delete", SDL_SCANCODE_DELETE}, {"MetaLeft", SDL_SCANCODE_LGUI}, {"MetaRight", SDL_SCANCODE_RGUI},
-        {"ContextMenu", SDL_SCANCODE_APPLICATION},
-    };
-    if (const std::optional<SDL_Scancode> key = numbered_code(code)) return *key;
-    for (const auto& n : kNames) {
-        if (n.name == code) return n.key;
+Key key_for_code(std::string_view code) {
+    if (code.empty()) return Key::None;
+    for (const KeyRow& k : kKeys) {
+        if (k.code == code) return k.key;
     }
-    return SDL_SCANCODE_UNKNOWN;
+    return Key::None;
 }
 
-void KeyState::track(SDL_Scancode key, bool down) {
-    if (key == SDL_SCANCODE_LSHIFT || key == SDL_SCANCODE_RSHIFT) shift = down;
-    if (key == SDL_SCANCODE_LCTRL || key == SDL_SCANCODE_RCTRL) ctrl = down;
+void KeyState::track(Key key, bool down) {
+    if (key == Key::LeftShift || key == Key::RightShift) shift = down;
+    if (key == Key::LeftCtrl || key == Key::RightCtrl) ctrl = down;
 }
 
-std::string make_bytes(SDL_Scancode key) { return bytes(key, 0); }
+std::string make_bytes(Key key) { return bytes(key, 0); }
 
-std::string break_bytes(SDL_Scancode key) { return bytes(key, kBreak); }
+std::string break_bytes(Key key) { return bytes(key, kBreak); }
 
-std::string key_chars(SDL_Scancode key, KeyState state, bool printable) {
-    if (state.ctrl && key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z)
-        return std::string(1, static_cast<char>(1 + (key - SDL_SCANCODE_A)));
-    std::string chars = control_chars(key, state);
-    if (chars.empty() && printable) {
-        const char c = printable_char(key, state);
-        if (c != '\0') chars += c;
-    }
-    return chars;
+std::string key_chars(Key key, KeyState state, bool printable) {
+    const KeyRow& k = row(key);
+    if (state.ctrl && letter(k)) return std::string(1, static_cast<char>(1 + (k.plain - 'a')));
+    if (key == Key::F11) return extended(133);
+    if (key == Key::F12) return extended(134);
+    if (function_key(k) || grey_cursor_key(k)) return extended(k.set1);
+    if (keypad_number(k) && !state.num_lock) return key == Key::Keypad5 ? "" : extended(k.set1);
+    const char c = state.shift ? k.shifted : k.plain;
+    const bool control = c > 0 && c < ' ';
+    if (c == 0 || (!printable && !control)) return "";
+    return std::string(1, c);
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,7 +13,6 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <sys/time.h>
 
 #include "platform/backend.h"
 #include "platform/record.h"
@@ -180,17 +181,14 @@ uint64_t input_moment() {
 // The palette the video BIOS loads with mode 13h.
 void load_default_palette(std::array<Byte, 768>& pal) {
     static constexpr Byte kEga[16][3] = {
-        {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42},
-        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21},
-        {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static constexpr Byte kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // Nine rings of 24 hues: three intensities, three saturations each.
-    static constexpr Byte kLevels[9][5] = {
-        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
-    static constexpr int kRamp[24] = {4, 4, 4, 4, 4, 3, 2, 1, 0, 0, 0, 0,
-                                      0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
+    static constexpr Byte kLevels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                           {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                           {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    static constexpr int kRamp[24] = {4, 4, 4, 4, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4};
     pal.fill(0);
     for (int i = 0; i < 16; ++i) {
         std::copy_n(kEga[i], 3, &pal[i * 3]);
@@ -223,7 +221,7 @@ DateTime local_time() {
     std::tm tm{};
     localtime_r(&tv.tv_sec, &tm);
     return {Word(tm.tm_year + 1900), Word(tm.tm_mon + 1), Word(tm.tm_mday), Word(tm.tm_wday),
-            Word(tm.tm_hour), Word(tm.tm_min), Word(tm.tm_sec), Word(tv.tv_usec / 10000)};
+            Word(tm.tm_hour),        Word(tm.tm_min),     Word(tm.tm_sec),  Word(tv.tv_usec / 10000)};
 }
 
 void advance_seed() { RandSeed = RandSeed * 134775813u + 1u; }
@@ -305,8 +303,7 @@ void set_palette(int first, int count, const Byte* rgb) {
 void get_palette(int first, int count, Byte* rgb) {
     const int from = std::clamp(first, 0, 256);
     const int to = std::clamp(first + count, from, 256);
-    std::copy(machine().palette.begin() + from * 3, machine().palette.begin() + to * 3,
-              rgb + (from - first) * 3);
+    std::copy(machine().palette.begin() + from * 3, machine().palette.begin() + to * 3, rgb + (from - first) * 3);
 }
 
 Byte video_mode() { return machine().mode; }
@@ -324,8 +321,7 @@ void set_video_mode(Byte mode) {
 Byte display_combination() { return kDisplayVgaColour; }
 
 bool save_png(const std::string& path) {
-    return save_png(path, machine().screen.data(), kScreenWidth, kScreenHeight,
-                    machine().palette.data());
+    return save_png(path, machine().screen.data(), kScreenWidth, kScreenHeight, machine().palette.data());
 }
 
 // ---------------------------------------------------------------- keyboard

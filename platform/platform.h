@@ -1,6 +1,6 @@
 // The machine: display, palette, raw key bytes, characters, mouse, timer kit,
-// speaker, clock, console and heap budget. Two backends: SDL2 and headless.
-// Nothing outside platform/ includes SDL.
+// speaker, clock, console and heap budget. Backends: SDL2, the browser page and headless.
+// Nothing outside platform/sdl/ includes SDL.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +14,13 @@ namespace platform {
 // ---------------------------------------------------------------- lifecycle
 
 struct Options {
-    bool headless = false;       // no window, no audio; screen in memory
-    std::string script;          // input script file ("" = none)
-    std::string script_text;     // input script given inline (tests)
-    std::string record;          // every input taken written here as a script ("" = none)
-    std::string replay;          // a recording played back, in the window unless headless
+    bool headless = false;            // no window, no audio; screen in memory
+    std::string script;               // input script file ("" = none)
+    std::string script_text;          // input script given inline (tests)
+    std::string record;               // every input taken written here as a script ("" = none)
+    std::string replay;               // a recording played back, in the window unless headless
     int32_t heap = 16 * 1024 * 1024;  // heap budget in bytes
-    int scale = 3;               // window scale factor
+    int scale = 3;                    // window scale factor
     bool fullscreen = false;
     bool mouse = true;           // a mouse driver is installed
     std::string title = "luma";  // window title
@@ -91,8 +91,13 @@ void set_timed_procedure(TimedProcedure procedure, uint64_t at_ms);
 
 // Unwinding to run(). Thrown by halt(), run_error() and by input or timer
 // calls once a quit has been requested.
-struct Halt { int code; };
-struct RunError { int code; std::string file; };
+struct Halt {
+    int code;
+};
+struct RunError {
+    int code;
+    std::string file;
+};
 struct QuitRequest {};
 
 [[noreturn]] void halt(int code);
@@ -133,8 +138,7 @@ Byte display_combination();
 // with a palette of 256 6-bit triples; platform/png.h encodes them) through
 // a temporary file. False on error, and then nothing is written.
 bool save_png(const std::string& path);
-bool save_png(const std::string& path, const Byte* pixels, int width, int height,
-              const Byte* palette6);
+bool save_png(const std::string& path, const Byte* pixels, int width, int height, const Byte* palette6);
 
 // ---------------------------------------------------------------- keyboard
 
@@ -154,23 +158,28 @@ void keyboard_lights_update();
 // Enter 13, Backspace 8, Tab 9, Escape 27; extended keys as 0 followed by the
 // set-1 code (72 up, 80 down, 75 left, 77 right, 71 home, 79 end, 73 page up,
 // 81 page down, 82 insert, 83 delete, 59..68 F1..F10).
+constexpr Byte kCharExtended = 0, kCharBackspace = 8, kCharTab = 9, kCharEnter = 13, kCharEscape = 27;
+// The second character of an extended key.
+constexpr Byte kCharF1 = 59, kCharF10 = 68;
+constexpr Byte kCharHome = 71, kCharUp = 72, kCharPageUp = 73, kCharLeft = 75, kCharRight = 77, kCharEnd = 79,
+               kCharDown = 80, kCharPageDown = 81, kCharInsert = 82, kCharDelete = 83;
 bool key_pressed();
-Byte read_key();        // blocks until a character is there
+Byte read_key();          // blocks until a character is there
 std::string read_line();  // characters up to Enter (Backspace edits), echo-free
 
 // ---------------------------------------------------------------- mouse
 
 // Interrupt 33h. The position is in 320 x 200 screen pixels, moved by relative
 // motion; buttons: 1 left, 2 right, 4 middle.
-bool mouse_driver_present();  // vector set and not a bare IRET
-bool mouse_reset();           // function 0: true when a driver answered
+bool mouse_driver_present();                                // vector set and not a bare IRET
+bool mouse_reset();                                         // function 0: true when a driver answered
 void mouse_read(Integer& x, Integer& y, Integer& buttons);  // function 3
 void mouse_set(Integer x, Integer y);                       // function 4
 
 // ---------------------------------------------------------------- timer kit
 
-void timer_start();  // StartWorx
-void timer_stop();   // CloseWorx
+void timer_start();          // StartWorx
+void timer_stop();           // CloseWorx
 void timer_set(Integer ms);  // SetRealTime: arms a countdown of ms
 void timer_reset();          // ResetRealTime: restarts the armed countdown
 // TimerDone: true once the countdown has run out. When not yet run out it
@@ -198,7 +207,7 @@ uint64_t ticks_ms();
 
 // The run time's random numbers (RandSeed: the 32-bit seed).
 extern uint32_t RandSeed;
-void randomize();  // seed from the time of day
+void randomize();         // seed from the time of day
 Word random(Word range);  // 0 .. range-1 (0 for range 0)
 double random_real();     // [0, 1)
 
@@ -261,10 +270,10 @@ public:
     File& operator=(const File&) = delete;
     ~File();
     bool open_read(const std::string& path);
-    bool create(const std::string& path);       // truncates an existing file
-    bool create_exact(const std::string& path);  // the same, the name as written
-    bool open_append(const std::string& path);  // creates a missing file
-    size_t read(void* buffer, size_t bytes);     // bytes actually read
+    bool create(const std::string& path);            // truncates an existing file
+    bool create_exact(const std::string& path);      // the same, the name as written
+    bool open_append(const std::string& path);       // creates a missing file
+    size_t read(void* buffer, size_t bytes);         // bytes actually read
     size_t write(const void* buffer, size_t bytes);  // bytes actually written
     // The pieces one after another, gathered from where they lie by the system;
     // bytes actually written.

@@ -24,15 +24,15 @@ void no_flush(png_structp) {}
 
 png_byte expand6(Byte v) { return png_byte((v & 63) << 2 | (v & 63) >> 4); }
 
-bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, const Byte* pixels, int width,
-                   int height, const Byte* palette6, bool transparent_zero) {
+bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, const Byte* pixels, int width, int height,
+                   const Byte* palette6, bool transparent_zero) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_color colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = {expand6(palette6[i * 3]), expand6(palette6[i * 3 + 1]), expand6(palette6[i * 3 + 2])};
     png_set_write_fn(png, &out, append, no_flush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, 256);
     png_byte transparent = 0;
     if (transparent_zero) png_set_tRNS(png, info, &transparent, 1, nullptr);
@@ -44,8 +44,7 @@ bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, cons
 
 }  // namespace
 
-std::vector<Byte> encode_png(const Byte* pixels, int width, int height, const Byte* palette6,
-                             bool transparent_zero) {
+std::vector<Byte> encode_png(const Byte* pixels, int width, int height, const Byte* palette6, bool transparent_zero) {
     std::vector<Byte> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

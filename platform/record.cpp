@@ -1,10 +1,8 @@
 #include "platform/record.h"
 
-#include <SDL2/SDL_keyboard.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <map>
 
 #include "platform/cp437.h"
@@ -18,10 +16,10 @@ namespace {
 const std::map<std::string, std::string>& key_lines() {
     static const std::map<std::string, std::string> lines = [] {
         std::map<std::string, std::string> m;
-        for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
-            const auto key = static_cast<SDL_Scancode>(code);
-            const std::string name = SDL_GetScancodeName(key);
-            if (make_bytes(key).empty() || name.empty() || SDL_GetScancodeFromName(name.c_str()) != key) continue;
+        for (Byte k = 0; k < kKeyCount; ++k) {
+            const auto key = static_cast<Key>(k);
+            const std::string name(key_name(key));
+            if (make_bytes(key).empty() || name.empty()) continue;
             m.emplace(make_bytes(key), "down " + name);
             m.emplace(break_bytes(key), "up " + name);
         }

@@ -286,8 +286,10 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     std::optional<RunError> error;
     try {
         // After the script was read where the program started.
-        if (data_dirs) enter_data_dirs(*data_dirs);
-        else set_shipped_dir("");
+        if (data_dirs)
+            enter_data_dirs(*data_dirs);
+        else
+            set_shipped_dir("");
         code = body(p.args);
     } catch (const QuitRequest&) {
         code = 0;
@@ -300,10 +302,10 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     }
     const std::string outside = outside_end();
     if (recording) {
-        detail::end_recording(error ? "Ende: " + run_error_text(error->code, error->file)
+        detail::end_recording(error              ? "Ende: " + run_error_text(error->code, error->file)
                               : !outside.empty() ? "Ende: " + outside
-                              : quit ? std::string("Ende: beendet")
-                                     : "Ende: Code " + std::to_string(code),
+                              : quit             ? std::string("Ende: beendet")
+                                                 : "Ende: Code " + std::to_string(code),
                               quit);
         if (detail::recording_failed() && code == 0) code = kFailed;
     }

@@ -1,7 +1,5 @@
 #include "platform/script.h"
 
-#include <SDL2/SDL_keyboard.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -45,16 +43,16 @@ int button_bits(const std::string& name) {
 std::optional<DateTime> parse_clock(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
     char extra = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d %c", &year, &month, &day, &hour, &minute,
-                    &second, &hundredths, &extra) != 7)
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d %c", &year, &month, &day, &hour, &minute, &second, &hundredths,
+                    &extra) != 7)
         return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                            std::chrono::day(unsigned(day))};
-    if (year < 1980 || year > 2099 || !date.ok() || hour > 23 || minute > 59 || second > 59 ||
-        hundredths > 99 || hour < 0 || minute < 0 || second < 0 || hundredths < 0)
+    if (year < 1980 || year > 2099 || !date.ok() || hour > 23 || minute > 59 || second > 59 || hundredths > 99 ||
+        hour < 0 || minute < 0 || second < 0 || hundredths < 0)
         return std::nullopt;
     const unsigned weekday = std::chrono::weekday(std::chrono::sys_days(date)).c_encoding();
-    return DateTime{Word(year), Word(month), Word(day), Word(weekday),
+    return DateTime{Word(year), Word(month),  Word(day),    Word(weekday),
                     Word(hour), Word(minute), Word(second), Word(hundredths)};
 }
 
@@ -74,33 +72,32 @@ void Script::parse(const std::string& raw) {
     const std::string verb = line.substr(0, line.find(' '));
     const std::string rest = verb.size() < line.size() ? line.substr(verb.size() + 1) : "";
     if (verb == "type") {
-        lines_.push_back({end_, Verb::Type, SDL_SCANCODE_UNKNOWN, 0, 0, utf8_to_cp437(rest)});
+        lines_.push_back({end_, Verb::Type, Key::None, 0, 0, utf8_to_cp437(rest)});
         return;
     }
     const auto fail = [&](const std::string& why) {
-        throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why +
-                                    ": " + line);
+        throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why + ": " + line);
     };
     const std::string arg = trim(rest.substr(0, rest.find('#')));
     if (verb.empty() || verb[0] == '#') return;
     if (verb == "key" || verb == "press" || verb == "release" || verb == "down" || verb == "up") {
-        const SDL_Scancode key = SDL_GetScancodeFromName(arg.c_str());
-        if (key == SDL_SCANCODE_UNKNOWN) fail("unbekannte Taste");
-        const Verb v = verb == "key"     ? Verb::Key
-                       : verb == "press" ? Verb::Press
+        const std::optional<Key> key = key_named(arg);
+        if (!key) fail("unbekannte Taste");
+        const Verb v = verb == "key"       ? Verb::Key
+                       : verb == "press"   ? Verb::Press
                        : verb == "release" ? Verb::Release
-                       : verb == "down"  ? Verb::Down
-                                         : Verb::Up;
-        lines_.push_back({end_, v, key, 0, 0, ""});
+                       : verb == "down"    ? Verb::Down
+                                           : Verb::Up;
+        lines_.push_back({end_, v, *key, 0, 0, ""});
     } else if (verb == "char") {
         unsigned code = 0;
         char extra = 0;
         if (std::sscanf(arg.c_str(), "%u %c", &code, &extra) != 1 || code > 255) fail("erwartet: char 0..255");
-        lines_.push_back({end_, Verb::Type, SDL_SCANCODE_UNKNOWN, 0, 0, std::string(1, char(code))});
+        lines_.push_back({end_, Verb::Type, Key::None, 0, 0, std::string(1, char(code))});
     } else if (verb == "clock") {
         const std::optional<DateTime> time = parse_clock(arg);
         if (!time) fail("erwartet: clock JJJJ-MM-TT hh:mm:ss.hh");
-        lines_.push_back({end_, Verb::Clock, SDL_SCANCODE_UNKNOWN, 0, 0, "", *time});
+        lines_.push_back({end_, Verb::Clock, Key::None, 0, 0, "", *time});
     } else if (verb == "program") {
         if (arg.empty()) fail("erwartet: program NAME VERSION");
         settings_.program = arg;
@@ -114,11 +111,11 @@ void Script::parse(const std::string& raw) {
         int dx = 0, dy = 0;
         char extra = 0;
         if (std::sscanf(arg.c_str(), "%d %d %c", &dx, &dy, &extra) != 2) fail("erwartet: mouse DX DY");
-        lines_.push_back({end_, Verb::Mouse, SDL_SCANCODE_UNKNOWN, dx, dy, ""});
+        lines_.push_back({end_, Verb::Mouse, Key::None, dx, dy, ""});
     } else if (verb == "button") {
         const int bits = button_bits(arg);
         if (bits < 0) fail("erwartet: button left|right|both|none");
-        lines_.push_back({end_, Verb::Button, SDL_SCANCODE_UNKNOWN, bits, 0, ""});
+        lines_.push_back({end_, Verb::Button, Key::None, bits, 0, ""});
     } else if (verb == "wait") {
         unsigned long ms = 0;
         char extra = 0;
@@ -126,9 +123,9 @@ void Script::parse(const std::string& raw) {
         end_ += ms;
     } else if (verb == "shot") {
         if (!is_shot_name(arg)) fail("erwartet: shot NAME.png (ein Dateiname ohne Verzeichnis)");
-        lines_.push_back({end_, Verb::Shot, SDL_SCANCODE_UNKNOWN, 0, 0, arg});
+        lines_.push_back({end_, Verb::Shot, Key::None, 0, 0, arg});
     } else if (verb == "quit") {
-        lines_.push_back({end_, Verb::Quit, SDL_SCANCODE_UNKNOWN, 0, 0, ""});
+        lines_.push_back({end_, Verb::Quit, Key::None, 0, 0, ""});
     } else {
         fail("unbekannter Befehl");
     }
@@ -147,7 +144,7 @@ void Script::deliver_until(uint64_t until, uint64_t& clock) {
     }
 }
 
-void Script::press(SDL_Scancode key) {
+void Script::press(Key key) {
     keys_.track(key, true);
     detail::deliver_key_bytes(make_bytes(key));
     detail::deliver_chars(key_chars(key, keys_, true));
@@ -155,9 +152,7 @@ void Script::press(SDL_Scancode key) {
 
 void Script::perform(const Line& line) {
     switch (line.verb) {
-        case Verb::Key:
-            press(line.key);
-            [[fallthrough]];
+        case Verb::Key: press(line.key); [[fallthrough]];
         case Verb::Release:
             keys_.track(line.key, false);
             detail::deliver_key_bytes(break_bytes(line.key));
@@ -176,8 +171,8 @@ void Script::perform(const Line& line) {
 
 std::string clock_line(const DateTime& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.hundredths);
+    std::snprintf(text, sizeof text, "clock %04d-%02d-%02d %02d:%02d:%02d.%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.hundredths);
     return text;
 }
 

@@ -1,7 +1,5 @@
 // The input script: a timeline of input lines on a virtual clock.
 #pragma once
-#include <SDL2/SDL_scancode.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,14 +39,14 @@ private:
     struct Line {
         uint64_t at;
         Verb verb;
-        SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
+        Key key = Key::None;
         int x = 0, y = 0;
         std::string text;
         DateTime time{};
     };
     void parse(const std::string& line);
     void perform(const Line& line);
-    void press(SDL_Scancode key);
+    void press(Key key);
 
     std::vector<Line> lines_;
     size_t next_ = 0;

@@ -122,9 +122,10 @@ TEST_F(AfsTest, FailedLoadsAreNamedOnStderrOnceEachWhenAsked) {
         AFS_Load_Pic("nix.pic", pic);
     }
     Afs_Report_Failures = false;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Bild fehlt: " + here + "nix.cel\nBild nicht lesbar: " + here + "kaputt.cel\n"
-              "Bild fehlt: " + here + "nix.pic\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Bild fehlt: " + here + "nix.cel\nBild nicht lesbar: " + here +
+                                                          "kaputt.cel\n"
+                                                          "Bild fehlt: " +
+                                                          here + "nix.pic\n");
 }
 
 TEST_F(AfsTest, PictureIntoScreenLeavesThePaletteToTheCaller) {

@@ -30,9 +30,7 @@ protected:
         return true;
     }
     void fill_screen(Byte colour) { std::fill_n(base_.begin(), W * H, colour); }
-    size_t count_screen(Byte colour) const {
-        return size_t(std::count(base_.begin(), base_.begin() + W * H, colour));
-    }
+    size_t count_screen(Byte colour) const { return size_t(std::count(base_.begin(), base_.begin() + W * H, colour)); }
 
     TCel make_cel(Word dX, Word dY, Byte colour) {
         TCel cel = nullptr;
@@ -53,8 +51,8 @@ TEST_F(AgsTest, WriteCelDrawsOnlyWhenWhollyOnScreen) {
         Longint x, y;
         bool drawn;
     };
-    const Case cases[] = {{304, 184, true}, {0, 0, true},      {305, 184, false}, {304, 185, false},
-                          {-1, 0, false},   {0, -1, false},    {400, 0, false},   {0x7FFFFFF0, 0, false}};
+    const Case cases[] = {{304, 184, true}, {0, 0, true},   {305, 184, false}, {304, 185, false},
+                          {-1, 0, false},   {0, -1, false}, {400, 0, false},   {0x7FFFFFF0, 0, false}};
     TCel cel = make_cel(16, 16, 42);
     for (const Case& c : cases) {
         fill_screen(0);
@@ -220,8 +218,7 @@ TEST_F(AgsTest, TileRowsDrawWhatSingleTilesDraw) {
                     V_Base_Screen = base_.data();
                     (opaque ? VSchreibeBS16Reihe : VSchreibeSp16Reihe)(p.x, p.y, set.data(), numbers, mask);
                     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), base_.begin()))
-                        << "wide=" << wide << " opaque=" << opaque << " mask=" << mask << " at " << p.x << ","
-                        << p.y;
+                        << "wide=" << wide << " opaque=" << opaque << " mask=" << mask << " at " << p.x << "," << p.y;
                 }
             }
         }

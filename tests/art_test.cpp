@@ -69,21 +69,29 @@ TEST_F(ArtTest, EveryPictureHasTheSizeItsUsersExpect) {
         std::string name;
         int width, height;
     };
-    std::vector<Expected> expected = {
-        {"monitor.pic", 320, 200}, {"ground.pic", 320, 200}, {"sky.pic", 320, 200}, {"deko.pic", 320, 200},
-        {"stein.cel", sprites::SteinSize, sprites::SteinSize},
-        {"plat.cel", sprites::PlatWidth, sprites::PlatHeight}, {sprites::Plat, sprites::PlatWidth, sprites::PlatHeight},
-        {"s_an.cel", sprites::SchalterSize, sprites::SchalterSize},
-        {"s_aus.cel", sprites::SchalterSize, sprites::SchalterSize},
-        {sprites::Schalter, sprites::SchalterSize, sprites::SchalterSize},
-        {sprites::Held, sprites::HeldWidth, sprites::HeldHeight}, {sprites::Gag, 24, 24}, {sprites::Succer, 24, 24},
-        {sprites::BonusSign, sprites::GeldSize, sprites::GeldSize}};
-    for (int n = 1; n <= 5; ++n) expected.push_back({"geld" + std::to_string(n) + ".cel", sprites::GeldSize, sprites::GeldSize});
+    std::vector<Expected> expected = {{"monitor.pic", 320, 200},
+                                      {"ground.pic", 320, 200},
+                                      {"sky.pic", 320, 200},
+                                      {"deko.pic", 320, 200},
+                                      {"stein.cel", sprites::SteinSize, sprites::SteinSize},
+                                      {"plat.cel", sprites::PlatWidth, sprites::PlatHeight},
+                                      {sprites::Plat, sprites::PlatWidth, sprites::PlatHeight},
+                                      {"s_an.cel", sprites::SchalterSize, sprites::SchalterSize},
+                                      {"s_aus.cel", sprites::SchalterSize, sprites::SchalterSize},
+                                      {sprites::Schalter, sprites::SchalterSize, sprites::SchalterSize},
+                                      {sprites::Held, sprites::HeldWidth, sprites::HeldHeight},
+                                      {sprites::Gag, 24, 24},
+                                      {sprites::Succer, 24, 24},
+                                      {sprites::BonusSign, sprites::GeldSize, sprites::GeldSize}};
+    for (int n = 1; n <= 5; ++n)
+        expected.push_back({"geld" + std::to_string(n) + ".cel", sprites::GeldSize, sprites::GeldSize});
     for (const char* side : {"_l", "_r"}) {
         for (int n = 1; n <= 12; ++n)
-            expected.push_back({"held" + std::string(side) + std::to_string(n) + ".cel", sprites::HeldWidth, sprites::HeldHeight});
+            expected.push_back(
+                {"held" + std::string(side) + std::to_string(n) + ".cel", sprites::HeldWidth, sprites::HeldHeight});
         for (int n = 1; n <= 6; ++n)
-            expected.push_back({"hai" + std::string(side) + std::to_string(n) + ".cel", sprites::HaiWidth, sprites::HaiHeight});
+            expected.push_back(
+                {"hai" + std::string(side) + std::to_string(n) + ".cel", sprites::HaiWidth, sprites::HaiHeight});
         for (int n = 1; n <= 10; ++n)
             expected.push_back({"4711" + std::string(side) + std::to_string(n) + ".cel", sprites::Wesen4711Width,
                                 sprites::Wesen4711Height});
@@ -123,13 +131,14 @@ TEST_F(ArtTest, TileSetsFitTheirLayers) {
 
     // Solid tiles use colour 0 at most in their four corner pixels.
     const Image ground = image(tiles::ground::Picture);
-    std::vector<int> solid = {tiles::ground::StoneBlock, tiles::ground::StoneBlockCracked,
-                              tiles::ground::StoneBlockMossy, tiles::ground::Crate,
+    std::vector<int> solid = {tiles::ground::StoneBlock,        tiles::ground::StoneBlockCracked,
+                              tiles::ground::StoneBlockMossy,   tiles::ground::Crate,
                               tiles::ground::GrassIntoWallLeft, tiles::ground::GrassIntoWallRight,
-                              tiles::ground::EarthWithStones, tiles::ground::GrassTopFlowers};
+                              tiles::ground::EarthWithStones,   tiles::ground::GrassTopFlowers};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            for (Byte base : {tiles::ground::EarthBase, tiles::ground::BrickBase}) solid.push_back(base + column + 20 * row);
+            for (Byte base : {tiles::ground::EarthBase, tiles::ground::BrickBase})
+                solid.push_back(base + column + 20 * row);
     for (int n : solid) {
         const Image t = tile(ground, n);
         for (int y = 0; y < 16; ++y)
@@ -153,7 +162,8 @@ TEST_F(ArtTest, BlockTilesHaveEdgesExactlyOnTheirOpenSides) {
     };
     for (int sides = 0; sides < 16; ++sides) {
         const bool top = sides & 1, left = sides & 2, right = sides & 4, bottom = sides & 8;
-        for (Byte n : {tiles::ground::EarthTile(top, left, right, bottom), tiles::ground::BrickTile(top, left, right, bottom)}) {
+        for (Byte n :
+             {tiles::ground::EarthTile(top, left, right, bottom), tiles::ground::BrickTile(top, left, right, bottom)}) {
             const Image t = tile(ground, n);
             EXPECT_EQ(all_dark(t, false, 0), top) << "tile " << int(n);
             EXPECT_EQ(all_dark(t, true, 0), left) << "tile " << int(n);
@@ -175,9 +185,7 @@ TEST_F(ArtTest, SkyJoinsItselfLeftAndRight) {
 
 TEST_F(ArtTest, MonitorKeepsTheDigitFieldsPlainBlack) {
     const Image monitor = image("monitor.pic");
-    const struct {
-        int column, digits;
-    } fields[] = {{58, 5}, {159, 6}, {284, 1}};
+    const struct { int column, digits; } fields[] = {{58, 5}, {159, 6}, {284, 1}};
     for (const auto& f : fields)
         for (int y = 178; y < 190; ++y)
             for (int x = f.column; x < f.column + 9 * (f.digits - 1) + 8; ++x)

@@ -99,7 +99,10 @@ TEST_F(Auftakt, MissingOrShortFileLoadsWhatIsThere) {
         long length;  // -1: no file
     };
     const Case cases[] = {
-        {"missing", -1}, {"empty", 0}, {"in palette", 500}, {"half picture", 768 + 32000},
+        {"missing", -1},
+        {"empty", 0},
+        {"in palette", 500},
+        {"half picture", 768 + 32000},
         {"one pixel short", long(MonFileBytes) - 1},
     };
     TVirtual buffer;
@@ -117,8 +120,7 @@ TEST_F(Auftakt, MissingOrShortFileLoadsWhatIsThere) {
 
         const std::vector<Byte> palette = Palette();
         const size_t palette_read = std::min<size_t>(length / 3, 255) * 3;
-        for (size_t i = 0; i < 768; ++i)
-            ASSERT_EQ(palette[i], i < palette_read ? file[i] : 5) << "palette byte " << i;
+        for (size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], i < palette_read ? file[i] : 5) << "palette byte " << i;
         const size_t pixels_read = length > MonPaletteBytes ? length - MonPaletteBytes : 0;
         for (size_t i = 0; i < MonPixelBytes; ++i)
             ASSERT_EQ(buffer[i / 320][i % 320], i < pixels_read ? kNew : 0) << "pixel " << i;

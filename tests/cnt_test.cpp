@@ -33,16 +33,14 @@ protected:
 };
 
 TEST_F(CntTest, NamesAreMatchedInUpperCase) {
-    const std::vector<Byte> file =
-        test::container_file({{"STEIN.CEL", kStein}, {"held.cel", kHeld}, {"", {}}});
+    const std::vector<Byte> file = test::container_file({{"STEIN.CEL", kStein}, {"held.cel", kHeld}, {"", {}}});
     use(file);
     struct Case {
         const char* name;
         bool found;
     };
-    const Case cases[] = {{"stein.cel", true}, {"STEIN.CEL", true}, {"Stein.Cel", true},
-                          {"stein", false},    {"held.cel", false}, {"HELD.CEL", false},
-                          {"", false}};
+    const Case cases[] = {{"stein.cel", true}, {"STEIN.CEL", true}, {"Stein.Cel", true}, {"stein", false},
+                          {"held.cel", false}, {"HELD.CEL", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(Cnt_FileExists(c.name), c.found) << c.name;
     ASSERT_TRUE(Cnt_FileExists("stein.cel"));
     EXPECT_EQ(Cnt_Pos, Longint(34 + 3 * 25));

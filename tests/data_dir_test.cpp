@@ -30,8 +30,7 @@ std::string Text(const std::string& name) {
 // Runs a program of the build from the current directory with the given
 // environment in front; returns its exit code, its output in out.txt and err.txt.
 int RunProgram(const std::string& env, const std::string& program_and_args) {
-    const std::string command = env + " " + LUMA_BUILD_DIR + "/" + program_and_args +
-                                " > out.txt 2> err.txt";
+    const std::string command = env + " " + LUMA_BUILD_DIR + "/" + program_and_args + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -81,7 +80,7 @@ TEST(DataDir, FirstPlaceHoldingEveryFileWins) {
         const char* what;
         std::vector<std::string> files;
         std::vector<std::vector<std::string>> held;  // current, fixed, home
-        int chosen;                                    // -1: none
+        int chosen;                                  // -1: none
     };
     const Case cases[] = {
         {"everywhere", lib, {lib, lib, lib}, 0},
@@ -264,10 +263,12 @@ TEST(DataDirProgram, WithoutItsDataTakJrEndsBeforeItStarts) {
         std::vector<std::string> said;
     };
     const Case cases[] = {
-        {tmp.path() + "/leer/fixed", tmp.path() + "/leer/xdg",
+        {tmp.path() + "/leer/fixed",
+         tmp.path() + "/leer/xdg",
          {"lib.pic nicht gefunden", tmp.path() + "/start", tmp.path() + "/leer/fixed",
           tmp.path() + "/leer/xdg/luma_dat", "make run", "build/mkdata VERZEICHNIS"}},
-        {tmp.path() + "/voll", tmp.path() + "/leer/datei",
+        {tmp.path() + "/voll",
+         tmp.path() + "/leer/datei",
          {"tak_jr: das Datenverzeichnis " + tmp.path() + "/leer/datei/luma_dat lässt sich nicht anlegen"}},
     };
     for (const Case& c : cases) {
@@ -294,8 +295,9 @@ TEST(DataDirProgram, StartedElsewhereTakJrWorksInTheUsersDirectory) {
     fs::remove("daten/held_r1.cel");
     fs::create_directories("start");
     fs::current_path("start");
-    const std::string game = "key Down\nkey Down\nkey Down\nkey Down\nkey Return\ntype demo.lvl\nkey Return\n"
-                             "wait 200\npress Escape\nwait 60\nrelease Escape\n";
+    const std::string game =
+        "key Down\nkey Down\nkey Down\nkey Down\nkey Return\ntype demo.lvl\nkey Return\n"
+        "wait 200\npress Escape\nwait 60\nrelease Escape\n";
     std::ofstream("script.txt") << game << game << "wait 100\nshot menue.png\nkey Up\nkey Return\n";
 
     const std::string data = tmp.path() + "/daten", home = tmp.path() + "/xdg/luma_dat";
@@ -364,10 +366,10 @@ TEST(DataDirProgram, HelpDescribesTheKeysAndTheDataOrder) {
     EXPECT_EQ(RunProgram("", "tak_jr --help"), 0);
     const std::string out = Text("out.txt");
     size_t at = 0;
-    for (const std::string& part : std::vector<std::string>{"Strg", "Alt", "Escape", "Enter", "Leertaste", "Tab",
-             "Umschalttaste", "logbuch.dat", "1. Datenverzeichnis: das aktuelle Verzeichnis, wenn es lib.pic enthält",
-             platform::home_data_dir(), "2. mitgelieferter Datensatz: " + platform::fixed_data_dir(),
-             std::string("--headless")}) {
+    for (const std::string& part : std::vector<std::string>{
+             "Strg", "Alt", "Escape", "Enter", "Leertaste", "Tab", "Umschalttaste", "logbuch.dat",
+             "1. Datenverzeichnis: das aktuelle Verzeichnis, wenn es lib.pic enthält", platform::home_data_dir(),
+             "2. mitgelieferter Datensatz: " + platform::fixed_data_dir(), std::string("--headless")}) {
         const size_t next = out.find(part, at);
         ASSERT_NE(next, std::string::npos) << part << " after " << out.substr(at);
         at = next;

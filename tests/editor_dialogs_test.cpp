@@ -75,8 +75,18 @@ protected:
         *r_.W = TWesen{.Leben = 5, .pX = 40, .pY = -7, .Art = 2, .EditName = "hai.cel"};
         Wesen_List_Insert(r_.W);
         r_.P = NewRecord<TPlat>();
-        *r_.P = TPlat{.SchalterX = 1, .SchalterY = 2, .maxX = 3, .maxY = 4, .minX = -5, .minY = 6, .pX = 7, .pY = 8,
-                      .Art = 5, .Counter = 65535, .SchalterName = "schalter.cel", .EditName = "plat.cel"};
+        *r_.P = TPlat{.SchalterX = 1,
+                      .SchalterY = 2,
+                      .maxX = 3,
+                      .maxY = 4,
+                      .minX = -5,
+                      .minY = 6,
+                      .pX = 7,
+                      .pY = 8,
+                      .Art = 5,
+                      .Counter = 65535,
+                      .SchalterName = "schalter.cel",
+                      .EditName = "plat.cel"};
         Plat_List_Insert(r_.P);
         Held = NewRecord<THeld>();
         *Held = THeld{.Leben = 3, .Energie = 9, .pX = 100, .pY = 200, .EditName = "held.cel"};
@@ -143,17 +153,22 @@ struct MenuCase {
 TEST_F(EditorDialogs, MenusShowTheCurrentValues) {
     MakeRecords();
     const std::vector<MenuCase> cases = {
-        {Dialog::Sign, "SCHILDDATEN:",
+        {Dialog::Sign,
+         "SCHILDDATEN:",
          {"pX: -12", "pY: 345", "Art: 3", "- FLAGS -", "EditName: schild.cel", "- FERTIG -"}},
-        {Dialog::Wesen, "WESENDATEN:",
+        {Dialog::Wesen,
+         "WESENDATEN:",
          {"pX: 40", "pY: -7", "Leben: 5", "Art: 2", "- FLAGS -", "EditName: hai.cel", "- FERTIG -"}},
-        {Dialog::Held, "HeldDATEN:",
+        {Dialog::Held,
+         "HeldDATEN:",
          {"pX: 100", "pY: 200", "Leben: 3", "Energie: 9", "- FLAGS -", "EditName: held.cel", "- FERTIG -"}},
-        {Dialog::Plat, "SCHILDDATEN:",
+        {Dialog::Plat,
+         "SCHILDDATEN:",
          {"SchalterX: 1", "SchalterY: 2", "maxX: 3", "maxY: 4", "minX: -5", "minY: 6", "pX: 7", "pY: 8", "Art: 5",
           "- FLAGS -", "AnAus: false", "Counter: 65535", "EditName: plat.cel", "SchalterName: schalter.cel",
           "- FERTIG -"}},
-        {Dialog::Ebene, "EBENENDATEN:",
+        {Dialog::Ebene,
+         "EBENENDATEN:",
          {"PatternName: a.dat", "EbenenName: boden", "-FLAGS-", "Prioritaet: 2", "GranX: 3", "GranY: 4", "-FERTIG-"}},
         {Dialog::Flags, "FTmp:", {"SOLID: JA", "DRAW : NEIN", "BACKGROUND: NEIN", "SPRITES: JA", "-FERTIG-"}},
     };
@@ -225,37 +240,37 @@ std::string EbenePrio(const Records& r) { return Num2Str(r.E->Prioritaet); }
 std::string EbeneGranX(const Records& r) { return Num2Str(r.E->GranX); }
 std::string EbeneGranY(const Records& r) { return Num2Str(r.E->GranY); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, InputItems,
-    testing::Values(InputCase{Dialog::Sign, 0, "pX?", "-9a876", "-987", SignX},
-                    InputCase{Dialog::Sign, 1, "pY?", "12345", "1234", SignY},
-                    InputCase{Dialog::Sign, 4, "EDIT-PIC NAME?", "a.cel", "a.cel", SignPic},
-                    InputCase{Dialog::Wesen, 0, "pX?", "9876x5", "9876", WesenX},
-                    InputCase{Dialog::Wesen, 1, "pY?", "-1.5", "0", WesenY},
-                    InputCase{Dialog::Wesen, 2, "Leben?", "123", "12", WesenLeben},
-                    InputCase{Dialog::Wesen, 5, "EDIT-PIC NAME?", "b.cel", "b.cel", WesenPic},
-                    InputCase{Dialog::Held, 0, "pX?", "4321", "4321", HeldX},
-                    InputCase{Dialog::Held, 1, "pY?", "+55", "55", HeldY},
-                    InputCase{Dialog::Held, 2, "Leben?", "-95", "-9", HeldLeben},
-                    InputCase{Dialog::Held, 3, "Energie?", "999", "99", HeldEnergie},
-                    InputCase{Dialog::Held, 5, "EDIT-PIC NAME?", "a.cel", "a.cel", HeldPic},
-                    InputCase{Dialog::Plat, 0, "SchalterX?", "1234", "123", PlatSX},
-                    InputCase{Dialog::Plat, 1, "SchalterY?", "-995", "-99", PlatSY},
-                    InputCase{Dialog::Plat, 2, "MaxX?", "999", "999", PlatMaxX},
-                    InputCase{Dialog::Plat, 3, "MaxY?", "12a3", "123", PlatMaxY},
-                    InputCase{Dialog::Plat, 4, "MinX?", "-5", "-5", PlatMinX},
-                    InputCase{Dialog::Plat, 5, "MinY?", "0", "0", PlatMinY},
-                    InputCase{Dialog::Plat, 6, "pX?", "7777", "777", PlatX},
-                    InputCase{Dialog::Plat, 7, "pY?", "88", "88", PlatY},
-                    InputCase{Dialog::Plat, 11, "Counter?", "-1", "65535", PlatCounter},
-                    InputCase{Dialog::Plat, 12, "EDIT-PIC NAME?", "a.cel", "a.cel", PlatPic},
-                    InputCase{Dialog::Plat, 13, "SCHALTER-PIC NAME?", "b.cel", "b.cel", PlatSchalterPic},
-                    InputCase{Dialog::Ebene, 1, "EBENENNAME?", "Ab c~ 0123456789abcdefgh", "Ab c~ 0123456789abcd",
-                              EbeneName},
-                    InputCase{Dialog::Ebene, 3, "PRIORITAET?", "57", "5", EbenePrio},
-                    InputCase{Dialog::Ebene, 3, "PRIORITAET?", "-", "0", EbenePrio},
-                    InputCase{Dialog::Ebene, 4, "GRANX?", "123", "12", EbeneGranX},
-                    InputCase{Dialog::Ebene, 5, "GRANY?", "99", "99", EbeneGranY}));
+INSTANTIATE_TEST_SUITE_P(Dialogs, InputItems,
+                         testing::Values(InputCase{Dialog::Sign, 0, "pX?", "-9a876", "-987", SignX},
+                                         InputCase{Dialog::Sign, 1, "pY?", "12345", "1234", SignY},
+                                         InputCase{Dialog::Sign, 4, "EDIT-PIC NAME?", "a.cel", "a.cel", SignPic},
+                                         InputCase{Dialog::Wesen, 0, "pX?", "9876x5", "9876", WesenX},
+                                         InputCase{Dialog::Wesen, 1, "pY?", "-1.5", "0", WesenY},
+                                         InputCase{Dialog::Wesen, 2, "Leben?", "123", "12", WesenLeben},
+                                         InputCase{Dialog::Wesen, 5, "EDIT-PIC NAME?", "b.cel", "b.cel", WesenPic},
+                                         InputCase{Dialog::Held, 0, "pX?", "4321", "4321", HeldX},
+                                         InputCase{Dialog::Held, 1, "pY?", "+55", "55", HeldY},
+                                         InputCase{Dialog::Held, 2, "Leben?", "-95", "-9", HeldLeben},
+                                         InputCase{Dialog::Held, 3, "Energie?", "999", "99", HeldEnergie},
+                                         InputCase{Dialog::Held, 5, "EDIT-PIC NAME?", "a.cel", "a.cel", HeldPic},
+                                         InputCase{Dialog::Plat, 0, "SchalterX?", "1234", "123", PlatSX},
+                                         InputCase{Dialog::Plat, 1, "SchalterY?", "-995", "-99", PlatSY},
+                                         InputCase{Dialog::Plat, 2, "MaxX?", "999", "999", PlatMaxX},
+                                         InputCase{Dialog::Plat, 3, "MaxY?", "12a3", "123", PlatMaxY},
+                                         InputCase{Dialog::Plat, 4, "MinX?", "-5", "-5", PlatMinX},
+                                         InputCase{Dialog::Plat, 5, "MinY?", "0", "0", PlatMinY},
+                                         InputCase{Dialog::Plat, 6, "pX?", "7777", "777", PlatX},
+                                         InputCase{Dialog::Plat, 7, "pY?", "88", "88", PlatY},
+                                         InputCase{Dialog::Plat, 11, "Counter?", "-1", "65535", PlatCounter},
+                                         InputCase{Dialog::Plat, 12, "EDIT-PIC NAME?", "a.cel", "a.cel", PlatPic},
+                                         InputCase{Dialog::Plat, 13, "SCHALTER-PIC NAME?", "b.cel", "b.cel",
+                                                   PlatSchalterPic},
+                                         InputCase{Dialog::Ebene, 1, "EBENENNAME?", "Ab c~ 0123456789abcdefgh",
+                                                   "Ab c~ 0123456789abcd", EbeneName},
+                                         InputCase{Dialog::Ebene, 3, "PRIORITAET?", "57", "5", EbenePrio},
+                                         InputCase{Dialog::Ebene, 3, "PRIORITAET?", "-", "0", EbenePrio},
+                                         InputCase{Dialog::Ebene, 4, "GRANX?", "123", "12", EbeneGranX},
+                                         InputCase{Dialog::Ebene, 5, "GRANY?", "99", "99", EbeneGranY}));
 
 // ---------------------------------------------------------------- sub-menus
 
@@ -295,20 +310,30 @@ Word PlatArt(const Records& r) { return r.P->Art; }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, KindMenus,
-    testing::Values(
-        KindCase{Dialog::Sign, 2, "ART:",
-                 {{"INFO-SCHILD", 1}, {"START-SCHILD", 2}, {"BONUS-SCHILD", 3}, {"KOMBI-SCHILD", 4}}, SignArt},
-        KindCase{Dialog::Sign, 3, "FLAGS:",
-                 {{"STILL", 0}, {"RECHTS-LINKS", 1}, {"HOCH-RUNTER", 2}, {"KREIS", 4}}, SignFlags},
-        KindCase{Dialog::Wesen, 3, "ART:",
-                 {{"---", 0}, {"NiveauGag", 1}, {"Hai", 2}, {"4711", 3}, {"Cash Succer", 4}}, WesenArt_},
-        KindCase{Dialog::Plat, 8, "ART:",
-                 {{"LINKS/RECHTS", 1},
-                  {"HOCH/RUNTER", 2},
-                  {"LINKS-OBEN/RECHTS-UNTEN", 3},
-                  {"RECHTS-OBEN/LINKS-UNTEN", 4},
-                  {"KREIS", 5}},
-                 PlatArt}));
+    testing::Values(KindCase{Dialog::Sign,
+                             2,
+                             "ART:",
+                             {{"INFO-SCHILD", 1}, {"START-SCHILD", 2}, {"BONUS-SCHILD", 3}, {"KOMBI-SCHILD", 4}},
+                             SignArt},
+                    KindCase{Dialog::Sign,
+                             3,
+                             "FLAGS:",
+                             {{"STILL", 0}, {"RECHTS-LINKS", 1}, {"HOCH-RUNTER", 2}, {"KREIS", 4}},
+                             SignFlags},
+                    KindCase{Dialog::Wesen,
+                             3,
+                             "ART:",
+                             {{"---", 0}, {"NiveauGag", 1}, {"Hai", 2}, {"4711", 3}, {"Cash Succer", 4}},
+                             WesenArt_},
+                    KindCase{Dialog::Plat,
+                             8,
+                             "ART:",
+                             {{"LINKS/RECHTS", 1},
+                              {"HOCH/RUNTER", 2},
+                              {"LINKS-OBEN/RECHTS-UNTEN", 3},
+                              {"RECHTS-OBEN/LINKS-UNTEN", 4},
+                              {"KREIS", 5}},
+                             PlatArt}));
 
 // ---------------------------------------------------------------- entity dialogs
 

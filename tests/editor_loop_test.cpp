@@ -196,8 +196,11 @@ struct CopyCase {
 TEST_F(EditLoop, BlockCopyGoesCellByCellAndStaysInsideTheLayer) {
     const CopyCase Cases[] = {
         {"overlapping one to the right", {0, 0, 2, 0}, 1, 0, {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}}},
-        {"two rows elsewhere", {1, 1, 2, 2}, 10, 20, {{10, 20, Before(1, 1)}, {11, 20, Before(2, 1)},
-                                                    {10, 21, Before(1, 2)}, {11, 21, Before(2, 2)}}},
+        {"two rows elsewhere",
+         {1, 1, 2, 2},
+         10,
+         20,
+         {{10, 20, Before(1, 1)}, {11, 20, Before(2, 1)}, {10, 21, Before(1, 2)}, {11, 21, Before(2, 2)}}},
         {"end left of start", {2, 0, 0, 0}, 5, 0, {}},
         {"end above start", {0, 2, 0, 0}, 5, 0, {}},
         {"source partly outside", {-1, 0, 1, 0}, 5, 0, {{6, 0, Before(0, 0)}, {7, 0, Before(1, 0)}}},
@@ -248,7 +251,7 @@ TEST_F(EditLoop, BlockMarkedInThePickerIsPastedAtTheCursor) {
     const PEbene E = Setup();
     Fill(*E, Before);
     Run(Menu_Item(Patternauswahl) + "key Right\nkey Right\nkey Down\n"  // tile 22
-        + "key Space\nkey Right\nkey Down\nkey Return\n"                  // block (2, 1) to (3, 2)
+        + "key Space\nkey Right\nkey Down\nkey Return\n"                // block (2, 1) to (3, 2)
         + "key Down\n" + Menu_Item(PatternEinfuegen) + LeavePattern);
     EXPECT_EQ(Patter, 22);
     ExpectBeforeExcept(*E, {{0, 1, 22}, {0, 2, 42}, {1, 1, 23}, {1, 2, 43}});
@@ -318,7 +321,8 @@ TEST_F(EditLoop, PointerMovesByMouseMotionAndTheViewFollowsInsideTheLevel) {
         SCOPED_TRACE(testing::Message() << t.dX << " x " << t.dY << ", " << t.Moves.size() << " moves");
         Setup(t.dX, t.dY);
         std::string Lines = ToCreatures + Pause;
-        for (const auto& [dx, dy] : t.Moves) Lines += "mouse " + std::to_string(dx) + " " + std::to_string(dy) + "\n" + Pause;
+        for (const auto& [dx, dy] : t.Moves)
+            Lines += "mouse " + std::to_string(dx) + " " + std::to_string(dy) + "\n" + Pause;
         Run(Lines + LeaveCreatures);
         EXPECT_EQ(MX, t.MX);
         EXPECT_EQ(MY, t.MY);
@@ -414,8 +418,8 @@ TEST_F(EditLoop, DeletingKeepsTheNumberWhichThenNamesTheFollowingEntityOrNone) {
     const PWesen First = AddWesen(100, 50);
     AddWesen(200, 60);
     const PWesen Third = AddWesen(300, 70);
-    Run(ToCreatures + SelectKind(KindGegner) + "key Tab\nkey Tab\n" + Menu_Item(Loeschen) + Pause +
-        "button left\n" + Pause + "mouse 10 5\n" + Pause + "button none\n" + Pause + LeaveCreatures);
+    Run(ToCreatures + SelectKind(KindGegner) + "key Tab\nkey Tab\n" + Menu_Item(Loeschen) + Pause + "button left\n" +
+        Pause + "mouse 10 5\n" + Pause + "button none\n" + Pause + LeaveCreatures);
     EXPECT_EQ(WesenNr, 2);
     ASSERT_EQ(CountWesen(), 2);
     EXPECT_EQ(First->Next, Third);
@@ -441,8 +445,7 @@ TEST_F(EditLoop, AddingCreatesTheChosenKindAtThePointerWithoutSelectingIt) {
         EXPECT_EQ(S != Sign_List_Ende && At(S->pX, S->pY), Kind == NewSchild);
         const PPlat P = Plat_List_Anfang->Next;
         EXPECT_EQ(P != Plat_List_Ende && At(P->SchalterX, P->SchalterY), Kind == NewPlattform);
-        EXPECT_EQ(CountWesen() == 1 && At(Wesen_List_Anfang->Next->pX, Wesen_List_Anfang->Next->pY),
-                  Kind == NewGegner);
+        EXPECT_EQ(CountWesen() == 1 && At(Wesen_List_Anfang->Next->pX, Wesen_List_Anfang->Next->pY), Kind == NewGegner);
         EXPECT_EQ(WesenNr, 0);
         Kill_Level();
     }
@@ -463,10 +466,14 @@ struct RangeCase {
 
 TEST_F(EditLoop, ArrowKeysMoveTheMinCornerOfTheRangeAndWithLeftShiftTheMaxCorner) {
     const RangeCase Cases[] = {
-        {"", "Right", 1, 0, 0, 0},           {"", "Down", 0, 1, 0, 0},
-        {"", "Left", -1, 0, 0, 0},           {"", "Up", 0, -1, 0, 0},
-        {"Left Shift", "Right", 0, 0, 1, 0}, {"Left Shift", "Down", 0, 0, 0, 1},
-        {"Left Shift", "Left", 0, 0, -1, 0}, {"Left Shift", "Up", 0, 0, 0, -1},
+        {"", "Right", 1, 0, 0, 0},
+        {"", "Down", 0, 1, 0, 0},
+        {"", "Left", -1, 0, 0, 0},
+        {"", "Up", 0, -1, 0, 0},
+        {"Left Shift", "Right", 0, 0, 1, 0},
+        {"Left Shift", "Down", 0, 0, 0, 1},
+        {"Left Shift", "Left", 0, 0, -1, 0},
+        {"Left Shift", "Up", 0, 0, 0, -1},
         {"Right Shift", "Right", 1, 0, 0, 0},
     };
     for (const RangeCase& t : Cases) {

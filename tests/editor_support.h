@@ -90,8 +90,19 @@ protected:
 namespace editor_keys {
 
 // Positions of the items in "PATTERN EDITIEREN", "WESEN EDITIEREN", "WESEN SELECT:" and "WELCHES?".
-enum PatternItem { Patternauswahl, BereichMarkieren, BereichEinfuegen, PatternEinfuegen, Ebenendaten,
-                   EbeneSelektieren, NeueEbene, NeuePattern, PatternOverload, ModusWesen, PatternEnde };
+enum PatternItem {
+    Patternauswahl,
+    BereichMarkieren,
+    BereichEinfuegen,
+    PatternEinfuegen,
+    Ebenendaten,
+    EbeneSelektieren,
+    NeueEbene,
+    NeuePattern,
+    PatternOverload,
+    ModusWesen,
+    PatternEnde
+};
 enum CreatureItem { Hinzufuegen, Aendern, Loeschen, WesenSelect, ModusPattern, WesenEnde };
 enum KindItem { KindHeld, KindPlattform, KindSchild, KindGegner };
 enum NewItem { NewHeld, NewSchild, NewPlattform, NewGegner };

@@ -75,11 +75,13 @@ TEST_F(EditorLevel, NewLevelShowsItsDefaultsAndTakesAnEmptyName) {
 
 TEST_F(EditorLevel, LevelDataDialogStoresWhatIsTyped) {
     // Items 2 to 6, each typed; dY 999 makes 999 x 999 cells and is refused.
-    Script("key Down\nkey Return\ntype Anna\nkey Return\n"
-           "key Down\nkey Down\nkey Return\ntype 1.2.97\nkey Return\n"
-           "key Down\nkey Down\nkey Down\nkey Return\ntype hallo welt\nkey Return\n"
-           "key Down\nkey Down\nkey Down\nkey Down\nkey Return\ntype 999\nkey Return\n"
-           "key Up\nkey Up\nkey Return\ntype 999\nkey Return\nkey Space\n" + Fertig);
+    Script(
+        "key Down\nkey Return\ntype Anna\nkey Return\n"
+        "key Down\nkey Down\nkey Return\ntype 1.2.97\nkey Return\n"
+        "key Down\nkey Down\nkey Down\nkey Return\ntype hallo welt\nkey Return\n"
+        "key Down\nkey Down\nkey Down\nkey Down\nkey Return\ntype 999\nkey Return\n"
+        "key Up\nkey Up\nkey Return\ntype 999\nkey Return\nkey Space\n" +
+        Fertig);
     New_Level();
     EXPECT_EQ(Level->Ersteller, "Anna");
     EXPECT_EQ(Level->Datum, "1.2.97");
@@ -204,10 +206,11 @@ TEST_F(EditorLevel, LoadingAsksUntilAFileExistsAndRefusesADamagedOne) {
     fs::create_directory("ordner.lvl");
 
     // No match for the pattern, a directory, a path: asked again each time.
-    Script("type nix*.lvl\nkey Return\nkey Space\nkey Space\n"
-           "type ordner.lvl\nkey Return\nkey Space\n"
-           "type ..\nkey Return\nkey Space\n"
-           "type gut.lvl\nkey Return");
+    Script(
+        "type nix*.lvl\nkey Return\nkey Space\nkey Space\n"
+        "type ordner.lvl\nkey Return\nkey Space\n"
+        "type ..\nkey Return\nkey Space\n"
+        "type gut.lvl\nkey Return");
     Load_Level();
     ASSERT_TRUE(Level_Da);
     EXPECT_FALSE(Level_Geaendert);
@@ -226,7 +229,8 @@ TEST_F(EditorLevel, AForcedQuitWritesAChangedLevelToANewRescueFile) {
     Kill_Level();
     test::write_file("rett0001.lvl", {1});
     // The script ends inside the editing loop: the next read asks to quit.
-    platform::script_append(LevelLaden + "\ntype gerettet.lvl\nkey Return\n" + LevelEditieren + "\nwait 1000\nkey Right");
+    platform::script_append(LevelLaden + "\ntype gerettet.lvl\nkey Return\n" + LevelEditieren +
+                            "\nwait 1000\nkey Right");
     EXPECT_THROW(Edit(), platform::QuitRequest);
     EXPECT_EQ(test::read_file("rett0001.lvl"), std::vector<Byte>{1});
     ASSERT_TRUE(Exists("rett0002.lvl"));
@@ -250,7 +254,8 @@ TEST_F(EditorLevel, TheRecoveryCopyFollowsTheChangesThirtySecondsLate) {
     OpenLevel("gut.lvl", false);
     Begin_Recovery();
     // Reads at 60 s, 89.999 s, 90 s, 150 s, 179.999 s and 180 s.
-    Script("wait 60000\nkey Space\n" + PaintAndLeave + "wait 29999\nkey Space\nwait 1\nkey Space\n"
+    Script("wait 60000\nkey Space\n" + PaintAndLeave +
+           "wait 29999\nkey Space\nwait 1\nkey Space\n"
            "wait 60000\nkey Space\n" +
            test::editor_keys::LeavePattern + "wait 29999\nkey Space\nwait 1\nkey Space");
     WaitInABox();  // a minute without a change
@@ -413,7 +418,7 @@ TEST_F(EditorLevel, TheLevelBuiltInTheEditorHoldsWhatWasEntered) {
         Word Art, Flags;
         const char* pic;
     };
-    const SignValues signs[] = {{40, 110, C_Start_Sign, 0, "start.cel"}, {150, 135, C_Info_Sign, CHoRu, "info.cel"},
+    const SignValues signs[] = {{40, 110, C_Start_Sign, 0, "start.cel"},  {150, 135, C_Info_Sign, CHoRu, "info.cel"},
                                 {470, 135, C_Bonus_Sign, 0, "bonus.cel"}, {500, 135, C_Bonus_Sign, 0, "bonus.cel"},
                                 {530, 135, C_Bonus_Sign, 0, "bonus.cel"}, {600, 110, C_Kombi_Sign, CReLi, "kombi.cel"}};
     PSign S = Sign_List_Anfang->Next;
@@ -438,8 +443,8 @@ TEST_F(EditorLevel, TheLevelBuiltInTheEditorHoldsWhatWasEntered) {
         Word Art;
         const char* pic;
     };
-    const WesenValues wesen[] = {{560, 160, G_Hai, "hai_l1.cel"}, {200, 40, G_NiveauGag, "gag.cel"},
-                                 {600, 60, G_CashSuccer, "succer.cel"}};
+    const WesenValues wesen[] = {
+        {560, 160, G_Hai, "hai_l1.cel"}, {200, 40, G_NiveauGag, "gag.cel"}, {600, 60, G_CashSuccer, "succer.cel"}};
     PWesen W = Wesen_List_Anfang->Next;
     for (const WesenValues& v : wesen) {
         ASSERT_NE(W, Wesen_List_Ende);

@@ -91,26 +91,28 @@ TEST_F(EditUndo, EveryKindOfStepIsUndoneAndRedoneWhole) {
         {"painted cell", "key Right\nkey Down\nkey Return\n" + LeavePattern},
         {"block copy", Menu_Item(BereichMarkieren) + "key Right\nkey Down\nkey Return\n" + Repeat("key Right", 3) +
                            Menu_Item(BereichEinfuegen) + LeavePattern},
-        {"picker block", Menu_Item(Patternauswahl) + "key Right\nkey Down\nkey Space\nkey Right\nkey Down\n"
-                         "key Return\nkey Down\n" + Menu_Item(PatternEinfuegen) + LeavePattern},
+        {"picker block", Menu_Item(Patternauswahl) +
+                             "key Right\nkey Down\nkey Space\nkey Right\nkey Down\n"
+                             "key Return\nkey Down\n" +
+                             Menu_Item(PatternEinfuegen) + LeavePattern},
         {"new layer", Menu_Item(NeueEbene) + LastItem + LeavePattern},
         {"new tile set", Menu_Item(NeuePattern) + "type neu.dat\nkey Return\n" + LeavePattern},
         {"layer's properties", Menu_Item(Ebenendaten) + Item(1) + "type oben\nkey Return\n" + Item(4) +
                                    "type 2\nkey Return\n" + LastItem + LeavePattern},
         {"new sign", Creatures + Menu_Item(Hinzufuegen) + Item(NewSchild) + LastItem + LeaveCreatures},
         {"new platform", Creatures + Menu_Item(Hinzufuegen) + Item(NewPlattform) + LastItem + LeaveCreatures},
-        {"deleted creature", Creatures + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Loeschen) +
-                                 LeaveCreatures},
+        {"deleted creature",
+         Creatures + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Loeschen) + LeaveCreatures},
         {"dragged sign", Creatures + SelectKind(KindSchild) + "key Tab\n" + Pause + "button left\n" + Pause +
                              "mouse 10 5\n" + Pause + "mouse 10 5\n" + Pause + "button none\n" + Pause +
                              LeaveCreatures},
-        {"range key", Creatures + SelectKind(KindPlattform) + "key Tab\n" + Pause + "key Right\n" + Pause +
-                          LeaveCreatures},
+        {"range key",
+         Creatures + SelectKind(KindPlattform) + "key Tab\n" + Pause + "key Right\n" + Pause + LeaveCreatures},
         {"switch placed", Creatures + SelectKind(KindPlattform) + "key Tab\n" + Pause + "button right\n" + Pause +
                               "mouse 10 5\n" + Pause + "button none\n" + Pause + LeaveCreatures},
-        {"creature's dialog", Creatures + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Aendern) +
-                                  Item(0) + "type 123\nkey Return\n" + Item(2) + "type 7\nkey Return\n" +
-                                  LastItem + LeaveCreatures},
+        {"creature's dialog", Creatures + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Aendern) + Item(0) +
+                                  "type 123\nkey Return\n" + Item(2) + "type 7\nkey Return\n" + LastItem +
+                                  LeaveCreatures},
         {"hero created", Creatures + Menu_Item(Hinzufuegen) + Item(NewHeld) + LastItem + LeaveCreatures},
     };
     WriteTileFile("neu.dat", 4);
@@ -140,28 +142,28 @@ TEST_F(EditUndo, TwentyMixedStepsUndoneGiveTheLevelAsLoadedAndRedoneTheLevelAsEd
     const Bytes Loaded = test::read_file("start.lvl");
     ASSERT_EQ(Difference(Saved(), Loaded), -1);
 
-    Run("key Return\nkey Right\nkey Return\nkey Down\nkey Return\n"                                 // 3
-        + Menu_Item(BereichMarkieren) + "key Right\nkey Return\nkey Right\n"                          //
-        + Menu_Item(BereichEinfuegen)                                                                // 4
-        + Menu_Item(NeueEbene) + LastItem                                                            // 5
-        + Menu_Item(EbeneSelektieren) + Item(1) + Menu_Item(Patternauswahl) + "key Right\nkey Return\n"
-        + "key Return\n"                                                                             // 6
-        + Menu_Item(Ebenendaten) + Item(1) + "type zwei\nkey Return\n" + LastItem                    // 7
-        + Menu_Item(NeuePattern) + "type neu.dat\nkey Return\n"                                      // 8
-        + Menu_Item(PatternEinfuegen) + LeavePattern);                                               // 9
-    Run(ToCreatures + Pause + Menu_Item(Hinzufuegen) + Item(NewSchild) + LastItem                    // 10
-        + SelectKind(KindSchild) + Repeat("key Tab", 3) + Pause + "button left\n" + Pause            //
-        + "mouse 20 10\n" + Pause + "button none\n" + Pause                                          // 11
-        + Menu_Item(Loeschen) + Pause                                                                // 12
-        + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Loeschen) + Pause                 // 13
-        + Menu_Item(Hinzufuegen) + Item(NewGegner) + LastItem + Pause                                // 14
-        + SelectKind(KindPlattform) + "key Tab\n" + Pause + "key Left\n" + Pause                     // 15
-        + "press Left Shift\n" + Pause + "key Down\n" + Pause + "release Left Shift\n" + Pause       // 16
-        + "button right\n" + Pause + "mouse -5 5\n" + Pause + "button none\n" + Pause                // 17
-        + Menu_Item(Aendern) + Item(10) + LastItem + Pause                                           // 18
-        + Menu_Item(Hinzufuegen) + Item(NewHeld) + LastItem + Pause                                  // 19
-        + SelectKind(KindHeld) + "key Tab\n" + Pause + "button left\n" + Pause + "mouse 5 5\n" + Pause
-        + "button none\n" + Pause + LeaveCreatures);                                                  // 20
+    Run("key Return\nkey Right\nkey Return\nkey Down\nkey Return\n"           // 3
+        + Menu_Item(BereichMarkieren) + "key Right\nkey Return\nkey Right\n"  //
+        + Menu_Item(BereichEinfuegen)                                         // 4
+        + Menu_Item(NeueEbene) + LastItem                                     // 5
+        + Menu_Item(EbeneSelektieren) + Item(1) + Menu_Item(Patternauswahl) + "key Right\nkey Return\n" +
+        "key Return\n"                                                                          // 6
+        + Menu_Item(Ebenendaten) + Item(1) + "type zwei\nkey Return\n" + LastItem               // 7
+        + Menu_Item(NeuePattern) + "type neu.dat\nkey Return\n"                                 // 8
+        + Menu_Item(PatternEinfuegen) + LeavePattern);                                          // 9
+    Run(ToCreatures + Pause + Menu_Item(Hinzufuegen) + Item(NewSchild) + LastItem               // 10
+        + SelectKind(KindSchild) + Repeat("key Tab", 3) + Pause + "button left\n" + Pause       //
+        + "mouse 20 10\n" + Pause + "button none\n" + Pause                                     // 11
+        + Menu_Item(Loeschen) + Pause                                                           // 12
+        + SelectKind(KindGegner) + "key Tab\n" + Pause + Menu_Item(Loeschen) + Pause            // 13
+        + Menu_Item(Hinzufuegen) + Item(NewGegner) + LastItem + Pause                           // 14
+        + SelectKind(KindPlattform) + "key Tab\n" + Pause + "key Left\n" + Pause                // 15
+        + "press Left Shift\n" + Pause + "key Down\n" + Pause + "release Left Shift\n" + Pause  // 16
+        + "button right\n" + Pause + "mouse -5 5\n" + Pause + "button none\n" + Pause           // 17
+        + Menu_Item(Aendern) + Item(10) + LastItem + Pause                                      // 18
+        + Menu_Item(Hinzufuegen) + Item(NewHeld) + LastItem + Pause                             // 19
+        + SelectKind(KindHeld) + "key Tab\n" + Pause + "button left\n" + Pause + "mouse 5 5\n" + Pause +
+        "button none\n" + Pause + LeaveCreatures);  // 20
     const Bytes Edited = Saved();
     EXPECT_EQ(Nth_Ebene(2)->EbenenName, "zwei");
     EXPECT_NE(Held, nullptr);
@@ -197,9 +199,9 @@ TEST_F(EditUndo, UndoAndRedoMoveTheCursorAndTheSelectionToTheStepInEitherMode) {
     // Paint (25, 3) of layer 2, then leave the cursor elsewhere and delete the
     // second creature in the creature mode.
     Run(Menu_Item(EbeneSelektieren) + Item(1) + Repeat("key Right", 25) + Repeat("key Down", 3) + "key Return\n" +
-        Menu_Item(EbeneSelektieren) + Item(0) + Repeat("key Left", 20) + ToCreatures + Pause +
-        SelectKind(KindGegner) + "key Tab\nkey Tab\n" + Pause + Menu_Item(Loeschen) + Pause +
-        SelectKind(KindSchild) + "key Tab\n" + Pause + CtrlZ + Pause + LeaveCreatures);
+        Menu_Item(EbeneSelektieren) + Item(0) + Repeat("key Left", 20) + ToCreatures + Pause + SelectKind(KindGegner) +
+        "key Tab\nkey Tab\n" + Pause + Menu_Item(Loeschen) + Pause + SelectKind(KindSchild) + "key Tab\n" + Pause +
+        CtrlZ + Pause + LeaveCreatures);
     EXPECT_NE(Nth(Wesen_List_Anfang, Wesen_List_Ende, 2), nullptr);
     EXPECT_EQ(WesenArt, CFeind);
     EXPECT_EQ(WesenNr, 2);

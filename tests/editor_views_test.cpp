@@ -156,8 +156,9 @@ TEST_F(EditorViews, ViewsComposeWhatTheCellByCellLoopComposes) {
             PPGrafik tiles = AddTiles();
             for (size_t i = 0; i < PatternBytes; ++i)
                 if (rng() % 4 == 0) tiles->Grafik[i] = 0;
-            const std::pair<Word, Integer> layers[] = {{CDraw | CSolid | CBack, 1}, {flags, 2}, {CDraw | CSolid, 0},
-                                                       {flags, 1},                  {CDraw, 3}, {CDraw | CSolid | CBack, 1}};
+            const std::pair<Word, Integer> layers[] = {
+                {CDraw | CSolid | CBack, 1}, {flags, 2}, {CDraw | CSolid, 0}, {flags, 1}, {CDraw, 3},
+                {CDraw | CSolid | CBack, 1}};
             PEbene E = nullptr;
             for (const auto& [f, gran] : layers) {
                 E = AddLayer(f, gran, Integer(gran + 1));
@@ -204,10 +205,10 @@ TEST_F(EditorViews, EntitiesAreDrawnAfterEachSpriteLayer) {
         int shown;
     } cases[] = {
         {{CSprites}, Sign},
-        {{CSprites, CDraw | CSolid}, tile},             // covered by a later layer
-        {{CSprites, CDraw | CSolid, CSprites}, Sign},   // and drawn again after it
+        {{CSprites, CDraw | CSolid}, tile},            // covered by a later layer
+        {{CSprites, CDraw | CSolid, CSprites}, Sign},  // and drawn again after it
         {{CDraw | CSolid | CSprites, CSprites}, Sign},
-        {{CDraw | CSolid}, tile},                       // no sprite layer: no entities
+        {{CDraw | CSolid}, tile},  // no sprite layer: no entities
     };
     for (const Case& c : cases) {
         MakeLevel(20, 12);
@@ -367,9 +368,8 @@ TEST_F(TilePicker, CursorKeysMoveTheTileAndStopAtTheSetsEdges) {
         Byte to;
     } cases[] = {
         {19, "key Right", 20},  // on to the next row
-        {20, "key Left", 19},  {5, "key Down", 25},   {25, "key Up", 5},
-        {0, "key Left", 0},    {239, "key Right", 239}, {5, "key Up", 5}, {225, "key Down", 225},
-        {7, "key A\nkey Right\nkey Right", 9},
+        {20, "key Left", 19},    {5, "key Down", 25}, {25, "key Up", 5},      {0, "key Left", 0},
+        {239, "key Right", 239}, {5, "key Up", 5},    {225, "key Down", 225}, {7, "key A\nkey Right\nkey Right", 9},
     };
     for (const Case& c : cases) {
         Pick(c.from, c.keys + "\nkey Return");

@@ -3,6 +3,8 @@
 // write permission. The program goes on or ends with its message, the old
 // file stays as it was, no temporary file stays behind, and what is in memory
 // is what it was.
+#include "platform/file_faults.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <sstream>
 
 #include "level/level_file.h"
-#include "platform/file_faults.h"
 #include "tests/editor_support.h"
 #include "tests/image_files.h"
 
@@ -115,15 +116,17 @@ TEST_F(WriterFaults, WritingALevel) {
         test::write_file("alt.lvl", OldFile);
         Level_Geaendert = true;
     };
-    ForEveryFault(before, [&] { result = Write_Level("alt.lvl"); }, [&](FileFault) {
-        EXPECT_FALSE(result.ok);
-        EXPECT_FALSE(result.note.empty());
-        EXPECT_NE(result.message.find("alt.lvl"), std::string::npos) << result.message;
-        EXPECT_EQ(test::read_file("alt.lvl"), OldFile);
-        EXPECT_EQ(Files(), files);
-        EXPECT_TRUE(Level_Geaendert);
-        ExpectLevel(level);
-    });
+    ForEveryFault(
+        before, [&] { result = Write_Level("alt.lvl"); },
+        [&](FileFault) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_FALSE(result.note.empty());
+            EXPECT_NE(result.message.find("alt.lvl"), std::string::npos) << result.message;
+            EXPECT_EQ(test::read_file("alt.lvl"), OldFile);
+            EXPECT_EQ(Files(), files);
+            EXPECT_TRUE(Level_Geaendert);
+            ExpectLevel(level);
+        });
 }
 
 TEST_F(WriterFaults, SavingInTheEditor) {
@@ -163,8 +166,7 @@ TEST_F(WriterFaults, TheLogBook) {
     ForEveryFault([&] { test::write_file("logbuch.dat", std::vector<Byte>(old.begin(), old.end())); }, log,
                   [&](FileFault) { EXPECT_EQ(Text("logbuch.dat"), old); });
     // A log book the failing line would have begun does not stay.
-    ForEveryFault([] { fs::remove("logbuch.dat"); }, log,
-                  [](FileFault) { EXPECT_FALSE(fs::exists("logbuch.dat")); });
+    ForEveryFault([] { fs::remove("logbuch.dat"); }, log, [](FileFault) { EXPECT_FALSE(fs::exists("logbuch.dat")); });
 }
 
 // The memory manager's swap files: a block goes to disk for a new one, and
@@ -271,8 +273,7 @@ std::string Operation(const ToolRun& Run) {
 // on a full disk; without permission too, except a write that follows a write
 // (a tool that writes a file piece by piece). The number of operations.
 uint32_t ForEveryToolFault(const std::string& Command, const std::function<void()>& Before,
-                           const std::function<void(const ToolRun&, FileFault)>& Check,
-                           uint32_t Limit = UINT32_MAX) {
+                           const std::function<void(const ToolRun&, FileFault)>& Check, uint32_t Limit = UINT32_MAX) {
     std::string previous;
     for (uint32_t n = 1; n <= Limit; ++n) {
         SCOPED_TRACE("operation " + std::to_string(n));
@@ -367,20 +368,23 @@ TEST(ToolFaults, MkdataKeepsEveryOldFileOrWritesTheWholeNewOne) {
         fs::create_directory("daten");
         for (const auto& [name, bytes] : made) test::write_file("daten/" + name, OldFile);
     };
-    ForEveryToolFault(mkdata + "daten", old_files, [&](const ToolRun& run, FileFault) {
-        if (run.code != 0) {
-            EXPECT_EQ(run.code, 1);
-            EXPECT_NE(run.err.find("mkdata: konnte"), std::string::npos) << run.err;
-        }
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator("daten")) {
-            const std::string name = entry.path().filename().string();
-            names.insert(name);
-            const std::vector<Byte> bytes = test::read_file(entry.path().string());
-            EXPECT_TRUE(bytes == made[name] || (run.code != 0 && bytes == OldFile)) << name;
-        }
-        EXPECT_EQ(names.size(), made.size());
-    }, 12);
+    ForEveryToolFault(
+        mkdata + "daten", old_files,
+        [&](const ToolRun& run, FileFault) {
+            if (run.code != 0) {
+                EXPECT_EQ(run.code, 1);
+                EXPECT_NE(run.err.find("mkdata: konnte"), std::string::npos) << run.err;
+            }
+            std::set<std::string> names;
+            for (const auto& entry : fs::directory_iterator("daten")) {
+                const std::string name = entry.path().filename().string();
+                names.insert(name);
+                const std::vector<Byte> bytes = test::read_file(entry.path().string());
+                EXPECT_TRUE(bytes == made[name] || (run.code != 0 && bytes == OldFile)) << name;
+            }
+            EXPECT_EQ(names.size(), made.size());
+        },
+        12);
 }
 
 }  // namespace

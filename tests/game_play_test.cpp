@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr Byte Ground = 7;     // a solid tile number
+constexpr Byte Ground = 7;      // a solid tile number
 constexpr Integer Floor = 320;  // top of the floor row 20, where the hero stands
 
 class Game : public test::Headless {
@@ -180,10 +180,10 @@ TEST_F(Game, NumbersAreDrawnWithTheDigitsOfLibPic) {
         EXPECT_EQ(at(58 + 9 * i, 178), 101 + i);
         EXPECT_EQ(at(58 + 9 * i + 7, 189), 101 + i);
     }
-    EXPECT_EQ(at(94, 178), 105);                      // the fifth digit
-    EXPECT_EQ(at(159, 178), 100);                     // "-" shows as 0
+    EXPECT_EQ(at(94, 178), 105);   // the fifth digit
+    EXPECT_EQ(at(159, 178), 100);  // "-" shows as 0
     EXPECT_EQ(at(168, 178), 107);
-    EXPECT_EQ(at(284, 178), 101);                     // lives 12 as "1"
+    EXPECT_EQ(at(284, 178), 101);  // lives 12 as "1"
     EXPECT_EQ(at(293, 178), 0);
     EXPECT_EQ(C2N('9'), 9);
     EXPECT_EQ(C2N('-'), 0);
@@ -210,12 +210,12 @@ TEST_F(Game, LayersAreComposedByTheirFlagsAndShownInTheWindow) {
     const Byte* screen = platform::screen();
     auto at = [&](int x, int y) { return int(screen[y * 320 + x]); };
     // View window at (16, 8): level (64, 16) is at the window's corner.
-    EXPECT_EQ(at(16, 8), 200);        // background tile 0 at cell (2, 0)
-    EXPECT_EQ(at(16, 8 + 8), 5);      // background cell (2, 1), 8 rows down at half speed
-    EXPECT_EQ(at(32, 8), 200);        // front cell (5, 1): its upper half is transparent
+    EXPECT_EQ(at(16, 8), 200);    // background tile 0 at cell (2, 0)
+    EXPECT_EQ(at(16, 8 + 8), 5);  // background cell (2, 1), 8 rows down at half speed
+    EXPECT_EQ(at(32, 8), 200);    // front cell (5, 1): its upper half is transparent
     EXPECT_EQ(at(32, 8 + 12), 9);
-    EXPECT_EQ(at(48, 8 + 12), 200);   // the cell holding 250 shows what lies below
-    EXPECT_EQ(at(0, 8), 0);               // outside the window untouched
+    EXPECT_EQ(at(48, 8 + 12), 200);  // the cell holding 250 shows what lies below
+    EXPECT_EQ(at(0, 8), 0);          // outside the window untouched
     EXPECT_EQ(V_Base_Screen, PSchirm);
 }
 
@@ -230,9 +230,9 @@ TEST_F(Game, BeyondASmallLevelTheViewShowsEmptyCells) {
     Draw();
     const Byte* screen = platform::screen();
     auto at = [&](int x, int y) { return int(screen[y * 320 + x]); };
-    EXPECT_EQ(at(16 + 159, 8 + 127), 5);    // cell (9, 7)
-    EXPECT_EQ(at(16 + 160, 8 + 10), 200);   // column 10: tile 0
-    EXPECT_EQ(at(16 + 10, 8 + 128), 200);   // row 8
+    EXPECT_EQ(at(16 + 159, 8 + 127), 5);   // cell (9, 7)
+    EXPECT_EQ(at(16 + 160, 8 + 10), 200);  // column 10: tile 0
+    EXPECT_EQ(at(16 + 10, 8 + 128), 200);  // row 8
 }
 
 // The view composed cell by cell with the single-tile blitters, in list order.
@@ -268,8 +268,8 @@ TEST_F(Game, DrawComposesWhatTheCellByCellLoopComposes) {
         Word dX, dY;
         Integer x, y;
     };
-    const Case cases[] = {{64, 32, 0, 0}, {64, 32, 333, 91}, {64, 32, 64 * 16 - 288, 32 * 16 - 160},
-                          {10, 8, 0, 0}, {10, 8, 37, 5}};
+    const Case cases[] = {
+        {64, 32, 0, 0}, {64, 32, 333, 91}, {64, 32, 64 * 16 - 288, 32 * 16 - 160}, {10, 8, 0, 0}, {10, 8, 37, 5}};
     std::mt19937 rng(3);
     for (const Case& c : cases) {
         MakeLevel(c.dX, c.dY);
@@ -382,11 +382,10 @@ TEST_F(Game, WallsAndLevelEdgesBlock) {
     struct Case {
         Integer pX, vX, after;
     } cases[] = {
-        {8, -4, 8},         // left edge
-        {10, -4, 8},
-        {64 * 16 - 8, 4, 64 * 16 - 8},  // right edge
-        {300, 4, 304},      // the probe at pX + 16 meets the wall at 320
-        {352, -4, 351},     // the probe at pX - 16 meets it at 335
+        {8, -4, 8},                                     // left edge
+        {10, -4, 8},    {64 * 16 - 8, 4, 64 * 16 - 8},  // right edge
+        {300, 4, 304},                                  // the probe at pX + 16 meets the wall at 320
+        {352, -4, 351},                                 // the probe at pX - 16 meets it at 335
     };
     for (const Case& c : cases) {
         Held->pX = c.pX;
@@ -413,8 +412,8 @@ TEST_F(Game, StandingOnAPlatformNeedsTheFeetOnItsTopEdge) {
     struct Case {
         Integer pX, pY;
         bool on;
-    } cases[] = {{400, 200, true}, {377, 200, true}, {423, 200, true}, {400, 199, false},
-                 {376, 200, false}, {424, 200, false}};
+    } cases[] = {{400, 200, true},  {377, 200, true},  {423, 200, true},
+                 {400, 199, false}, {376, 200, false}, {424, 200, false}};
     for (const Case& c : cases) {
         Held->pX = c.pX;
         Held->pY = c.pY;
@@ -490,11 +489,10 @@ TEST_F(Game, StonesStopAtTheFirstSpriteLayerOrLeavingTheLevel) {
         double pX, pY;
         bool flying;
     } cases[] = {
-        {170, 150, true},   // (168, 152): cell (10, 9), empty
-        {170, 158, false},  // (168, 160): cell (10, 10)
-        {-1, 150, false},   // left of the level
-        {1030, 150, false},
-        {500, 513, false},  // below the level
+        {170, 150, true},                       // (168, 152): cell (10, 9), empty
+        {170, 158, false},                      // (168, 160): cell (10, 10)
+        {-1, 150, false},                       // left of the level
+        {1030, 150, false}, {500, 513, false},  // below the level
     };
     for (const Case& c : cases) {
         Steine[1] = TStein{c.pX, c.pY, 0, 0, 0, 0, true};
@@ -513,11 +511,11 @@ TEST_F(Game, PlatformsFollowTheirPaths) {
         Word Art, phase;  // phase after the step
         Integer pX, pY;
     } cases[] = {
-        {C_LR, 25, 200, 9},     {C_LR, 75, 100, 9},     {C_HR, 25, 7, 80},
-        {C_LoRu, 25, 200, 80},  {C_RoLu, 25, 100, 80},
-        {C_Kreis, 1, 153, 80},  // near the bottom point, then counter-clockwise on screen:
-        {C_Kreis, 25, 200, 50}, {C_Kreis, 50, 150, 20}, {C_Kreis, 75, 100, 50},
-        {6, 25, 7, 9},  // any other path never moves
+        {C_LR, 25, 200, 9},     {C_LR, 75, 100, 9},
+        {C_HR, 25, 7, 80},      {C_LoRu, 25, 200, 80},
+        {C_RoLu, 25, 100, 80},  {C_Kreis, 1, 153, 80},  // near the bottom point, then counter-clockwise on screen:
+        {C_Kreis, 25, 200, 50}, {C_Kreis, 50, 150, 20},
+        {C_Kreis, 75, 100, 50}, {6, 25, 7, 9},  // any other path never moves
     };
     for (const Case& c : cases) {
         PPlat P = AddPlat(c.Art, 100, 200, 20, 80);
@@ -612,8 +610,8 @@ TEST_F(Game, BonusesInsideTheBoxAreCollected) {
     struct Case {
         Integer dx, dy;
         bool taken;
-    } cases[] = {{15, -10, true}, {-15, -47, true}, {16, -10, false}, {-16, -10, false},
-                 {0, 0, false}, {0, -48, false}};
+    } cases[] = {{15, -10, true},   {-15, -47, true}, {16, -10, false},
+                 {-16, -10, false}, {0, 0, false},    {0, -48, false}};
     for (const Case& c : cases) {
         Held->Punkte1 = 0;
         AddSign(C_Bonus_Sign, Integer(Held->pX + c.dx), Integer(Held->pY + c.dy));
@@ -643,8 +641,7 @@ TEST_F(Game, SignsSwayByTheirMotion) {
         Word Flags;
         int dx, dy;
         bool drawn;
-    } cases[] = {{0, 0, 0, true}, {CReLi, 5, 0, true}, {CHoRu, 0, 0, true},
-                 {CKreis, 5, 0, true}, {3, 0, 0, false}};
+    } cases[] = {{0, 0, 0, true}, {CReLi, 5, 0, true}, {CHoRu, 0, 0, true}, {CKreis, 5, 0, true}, {3, 0, 0, false}};
     const Byte* screen = platform::screen();
     for (const Case& c : cases) {
         std::memset(platform::screen(), 0, 64000);
@@ -684,8 +681,8 @@ TEST_F(Game, TrapFallsOnceTheHeroPassesBeneath) {
     struct Case {
         Integer pX, pY;
         bool set;
-    } cases[] = {{200, 300, false}, {200, 290, true}, {216, 100, false}, {184, 100, false},
-                 {215, 100, true}, {200, 400, false}};
+    } cases[] = {{200, 300, false}, {200, 290, true}, {216, 100, false},
+                 {184, 100, false}, {215, 100, true}, {200, 400, false}};
     for (const Case& c : cases) {
         PWesen W = AddWesen(G_NiveauGag, c.pX, c.pY);
         WesenTliches();
@@ -708,14 +705,13 @@ TEST_F(Game, FallingTrapSpeedsUpOnOddFramesToEightAndIsRemovedBelowTheLevel) {
     int frames = 0;
     for (; frames < 100 && Count(PWesen{}) == 1; ++frames) WesenTliches();
     EXPECT_EQ(frames, 39);  // from 204 by 8 a frame: removed at 516, past 512
-
 }
 
 TEST_F(Game, WalkersTurnAtLedgesAndWalls) {
     PEbene E = MakeLevel();
     Fill(*E, 0, 20, 63, 20, 0);
-    Fill(*E, 10, 20, 20, 20, Ground);  // a ledge from x 160 to 335
-    Fill(*E, 12, 19, 12, 19, Ground);  // a wall at x 192..207
+    Fill(*E, 10, 20, 20, 20, Ground);             // a ledge from x 160 to 335
+    Fill(*E, 12, 19, 12, 19, Ground);             // a wall at x 192..207
     PWesen right = AddWesen(G_Hai, 318, 319, 2);  // x + 16 = 334: still on the ledge
     WesenTliches();
     EXPECT_EQ(right->R, 2);
@@ -859,11 +855,10 @@ TEST_F(Games, LogBookTellsTheStepsOfAGame) {
     ASSERT_TRUE(Play("log.lvl", Geld, Konto, Leben).played);
     const std::vector<std::string> all = LogMessages();
     const std::vector<std::string> game(all.begin() + long(before), all.end());
-    EXPECT_EQ(game, (std::vector<std::string>{
-                        "Lade Level (Play).", "Geladen.", "Lade \"monitor.pic\" (Play).",
-                        "Geladen.", "Lade Gfx (Play).", "Geladen.", "Spielen ... (Play).",
-                        "Fertig gespielt.", "Kille Level (Play).", "Gekillt.",
-                        "Kille Gfx (Play).", "Gekillt."}));
+    EXPECT_EQ(game,
+              (std::vector<std::string>{"Lade Level (Play).", "Geladen.", "Lade \"monitor.pic\" (Play).", "Geladen.",
+                                        "Lade Gfx (Play).", "Geladen.", "Spielen ... (Play).", "Fertig gespielt.",
+                                        "Kille Level (Play).", "Gekillt.", "Kille Gfx (Play).", "Gekillt."}));
 }
 
 TEST_F(Games, LevelsThatCannotBePlayedAreRefused) {

@@ -29,8 +29,8 @@ protected:
     // Runs tak_jr with the script; returns its exit code.
     int Run(const std::string& script) {
         test::write_file("script.txt", std::vector<Byte>(script.begin(), script.end()));
-        const std::string command = std::string(LUMA_BUILD_DIR) +
-                                    "/tak_jr --headless --script script.txt > out.txt 2> err.txt";
+        const std::string command =
+            std::string(LUMA_BUILD_DIR) + "/tak_jr --headless --script script.txt > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -81,14 +81,14 @@ TEST_F(Program, LevelsThatCannotBePlayedGiveAMessageAndTheMenuAgain) {
         std::string story;
     };
     const std::string here = fs::current_path().string() + "/";
-    for (const Case& c : {Case{"", "Kein Dateiname angegeben."},
-                          Case{"nix.lvl", "Datei \"nix.lvl\" nicht gefunden (gesucht: " + here + "nix.lvl)."},
-                          // The box takes 12 characters: the name looked for is the cut one.
-                          Case{"gibtsnicht.lvl",
-                               "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
-                          Case{"ohne.lvl", "Level ohne.lvl hat keinen Helden."},
-                          Case{"kaputt.lvl", "Level kaputt.lvl ist beschädigt: Datei endet mitten im Helden-Block."},
-                          Case{"nix*.lvl", "Kein Dateiname angegeben."}}) {
+    for (const Case& c :
+         {Case{"", "Kein Dateiname angegeben."},
+          Case{"nix.lvl", "Datei \"nix.lvl\" nicht gefunden (gesucht: " + here + "nix.lvl)."},
+          // The box takes 12 characters: the name looked for is the cut one.
+          Case{"gibtsnicht.lvl", "Datei \"gibtsnicht.l\" nicht gefunden (gesucht: " + here + "gibtsnicht.l)."},
+          Case{"ohne.lvl", "Level ohne.lvl hat keinen Helden."},
+          Case{"kaputt.lvl", "Level kaputt.lvl ist beschädigt: Datei endet mitten im Helden-Block."},
+          Case{"nix*.lvl", "Kein Dateiname angegeben."}}) {
         const std::string typed = *c.name ? std::string("type ") + c.name + "\n" : "";
         const std::string chooser = std::string(c.name).find('*') != std::string::npos ? "key Space\n" : "";
         EXPECT_EQ(Run(Testen + typed + "key Return\n" + chooser + "wait 100\nkey Space\n" + Ende), 0) << c.name;

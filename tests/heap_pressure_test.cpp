@@ -81,10 +81,10 @@ std::string Text(const std::string& name) {
 
 // How a run at one heap budget ended.
 enum class Outcome {
-    Played,      // the game ran to Escape
-    NoScratch,   // the game ended at once with its note: no room for the scratch screen
-    LevelTooBig, // the level overflowed the heap: run-time error 203
-    NoRoom,      // the memory manager found nothing to swap out: exit code 255
+    Played,       // the game ran to Escape
+    NoScratch,    // the game ended at once with its note: no room for the scratch screen
+    LevelTooBig,  // the level overflowed the heap: run-time error 203
+    NoRoom,       // the memory manager found nothing to swap out: exit code 255
     Other,
 };
 
@@ -102,8 +102,8 @@ protected:
     Outcome Play(int32_t heap) {
         for (const char* shot : Shots) fs::remove(shot);
         fs::remove("logbuch.dat");
-        const std::string command = std::string(LUMA_BUILD_DIR) + "/tak_jr --headless --heap " +
-                                    std::to_string(heap) + " --script script.txt > out.txt 2> err.txt";
+        const std::string command = std::string(LUMA_BUILD_DIR) + "/tak_jr --headless --heap " + std::to_string(heap) +
+                                    " --script script.txt > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         const std::string log = Text("logbuch.dat"), err = Text("err.txt");

@@ -25,8 +25,8 @@ inline Byte palette_byte(size_t colour, size_t component) {
 
 // A cel or picture file: 800-byte header, then the pixels. The stored count is
 // pixels.size() unless given.
-inline std::vector<Byte> image_file(Word dX, Word dY, const std::vector<Byte>& pixels,
-                                    Word magic = Cel_Magic, long count = -1) {
+inline std::vector<Byte> image_file(Word dX, Word dY, const std::vector<Byte>& pixels, Word magic = Cel_Magic,
+                                    long count = -1) {
     const Word stored = Word(count < 0 ? pixels.size() : size_t(count));
     std::vector<Byte> b(PicFileHeaderSize);
     put_word(b, 0, magic);

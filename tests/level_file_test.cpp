@@ -241,7 +241,7 @@ TEST_F(LevelFileTest, HeaderOnlyFileIsAnEmptyLevel) {
 }
 
 TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
-    const std::map<Byte, std::string> block = {{1, "Pattern"}, {2, "Ebenen"}, {3, "Schild"},
+    const std::map<Byte, std::string> block = {{1, "Pattern"},   {2, "Ebenen"}, {3, "Schild"},
                                                {4, "Plattform"}, {5, "Helden"}, {6, "Wesen"}};
     const std::map<Byte, size_t> record = {{1, 264}, {2, 532}, {3, 272}, {4, 547}, {5, 286}, {6, 282}};
     const LevelBytes full = full_level();
@@ -290,7 +290,8 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveNothingBehind) {
             EXPECT_FALSE(r.ok);
             // A file cut inside its header or with no level's size is none.
             const bool no_level = c.expected == "Datei endet im Kopf." || c.expected == "ist unzulässig.";
-            EXPECT_EQ(r.message.find(no_level ? "demo.lvl ist keine Leveldatei: " : "Level demo.lvl ist beschädigt: "), 0u)
+            EXPECT_EQ(r.message.find(no_level ? "demo.lvl ist keine Leveldatei: " : "Level demo.lvl ist beschädigt: "),
+                      0u)
                 << r.message;
             EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
             EXPECT_EQ(r.note, no_level ? "DAS IST KEINE LEVELDATEI." : "DIE LEVELDATEI IST BESCHAEDIGT.");

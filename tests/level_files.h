@@ -53,9 +53,8 @@ public:
     }
 
     // cells: the map bytes as they are to stand in the file.
-    std::vector<Byte> ebene(const std::string& pattern_name, const std::string& name, Word flags,
-                            Integer prioritaet, Integer gran_x, Integer gran_y,
-                            const std::vector<Byte>& cells) const {
+    std::vector<Byte> ebene(const std::string& pattern_name, const std::string& name, Word flags, Integer prioritaet,
+                            Integer gran_x, Integer gran_y, const std::vector<Byte>& cells) const {
         std::vector<Byte> c = chunk(2, 532);
         text(c, 2 + 4, pattern_name);
         text(c, 2 + 260, name);
@@ -78,8 +77,8 @@ public:
     }
 
     // words: SchalterX, SchalterY, maxX, maxY, minX, minY, pX, pY, Art, Flags.
-    std::vector<Byte> plat(const std::vector<Word>& words, Byte an_aus, Word counter,
-                           const std::string& schalter_name, const std::string& edit_name) const {
+    std::vector<Byte> plat(const std::vector<Word>& words, Byte an_aus, Word counter, const std::string& schalter_name,
+                           const std::string& edit_name) const {
         std::vector<Byte> c = chunk(4, 547);
         for (size_t i = 0; i < 10; ++i) word(c, 2 + 2 * i, words[i]);
         c[2 + 20] = an_aus;

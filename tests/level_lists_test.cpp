@@ -177,9 +177,8 @@ TEST_F(LevelListsTest, StartUpLogsAndTakesTheScratchScreen) {
     EXPECT_EQ(VMM_Size(PSchmier), 64000);
     EXPECT_EQ(CSignChunk, 3);
     const std::vector<Byte> book = test::read_file("logbuch.dat");
-    EXPECT_EQ(std::string(book.begin(), book.end()),
-              "a\r\n" + LogLine(before, "Hole Schmierbildschirm (Types).") + "\r\n" +
-                  LogLine(platform::mem_avail(), "Geholt.") + "\r\n");
+    EXPECT_EQ(std::string(book.begin(), book.end()), "a\r\n" + LogLine(before, "Hole Schmierbildschirm (Types).") +
+                                                         "\r\n" + LogLine(platform::mem_avail(), "Geholt.") + "\r\n");
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ std::string text_of(const std::string& path) {
 }
 
 ToolRun lvltool(const std::string& args, const std::string& env = "") {
-    const std::string command = test::HomeHere() + env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args +
-                                " >out.txt 2>err.txt";
+    const std::string command =
+        test::HomeHere() + env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("out.txt"), text_of("err.txt")};
 }
@@ -66,17 +66,29 @@ TEST_F(LvltoolTest, InfoPrintsEveryChunkInFileOrder) {
               "header offset=0 Name=\"demo.lvl\" Ersteller=\"Tester\" Datum=\"15.06.1995\" Kommentar=\"keiner\" dX=2 "
               "dY=1\n"
               "unknown offset=1028 id=9\n"
-              "pattern offset=" + at(1) + " Name=\"tiles.dat\"\n"
-              "ebene offset=" + at(2) + " PatternName=\"tiles.dat\" EbenenName=\"vorne\" Flags=10 Prioritaet=1 "
-              "GranX=1 GranY=2\n"
-              "sign offset=" + at(3) + " pX=-20 pY=100 Art=3 Flags=4 EditName=\"geld.cel\"\n"
-              "plat offset=" + at(4) + " SchalterX=-3 SchalterY=2 maxX=300 maxY=400 minX=10 minY=20 pX=150 pY=160 "
-              "Art=5 Flags=32769 AnAus=1 Counter=4660 SchalterName=\"s.cel\" EditName=\"p.cel\"\n"
-              "wesen offset=" + at(5) + " Leben=1 R=2 vX=-1 vY=3 pX=500 pY=96 Art=2 Flags=1 Counter=4 "
-              "EditName=\"hai.cel\"\n"
-              "held offset=" + at(6) + " Leben=3 Energie=100 Punkte1=250 Punkte2=1000 Punkte3=7 R=2 vX=-4 vY=5 "
-              "pX=40 pY=300 Waffe=1 Flags=18 Counter=12 EditName=\"held\\x22\\x81.cel\"\n"
-              "summary patterns=1 ebenen=1 signs=1 plats=1 wesen=1 held=yes\n");
+              "pattern offset=" +
+                  at(1) +
+                  " Name=\"tiles.dat\"\n"
+                  "ebene offset=" +
+                  at(2) +
+                  " PatternName=\"tiles.dat\" EbenenName=\"vorne\" Flags=10 Prioritaet=1 "
+                  "GranX=1 GranY=2\n"
+                  "sign offset=" +
+                  at(3) +
+                  " pX=-20 pY=100 Art=3 Flags=4 EditName=\"geld.cel\"\n"
+                  "plat offset=" +
+                  at(4) +
+                  " SchalterX=-3 SchalterY=2 maxX=300 maxY=400 minX=10 minY=20 pX=150 pY=160 "
+                  "Art=5 Flags=32769 AnAus=1 Counter=4660 SchalterName=\"s.cel\" EditName=\"p.cel\"\n"
+                  "wesen offset=" +
+                  at(5) +
+                  " Leben=1 R=2 vX=-1 vY=3 pX=500 pY=96 Art=2 Flags=1 Counter=4 "
+                  "EditName=\"hai.cel\"\n"
+                  "held offset=" +
+                  at(6) +
+                  " Leben=3 Energie=100 Punkte1=250 Punkte2=1000 Punkte3=7 R=2 vX=-4 vY=5 "
+                  "pX=40 pY=300 Waffe=1 Flags=18 Counter=12 EditName=\"held\\x22\\x81.cel\"\n"
+                  "summary patterns=1 ebenen=1 signs=1 plats=1 wesen=1 held=yes\n");
 }
 
 TEST_F(LvltoolTest, DamagedOrMissingFileEndsWithCodeOne) {
@@ -87,10 +99,11 @@ TEST_F(LvltoolTest, DamagedOrMissingFileEndsWithCodeOne) {
     struct Case {
         std::string args, message;
     };
-    for (const Case& c : {Case{"info cut.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
-                          Case{"resave cut.lvl out.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
-                          Case{"info fehlt.lvl", "Level fehlt.lvl lässt sich nicht lesen: Datei nicht gefunden."},
-                          Case{"info ordner.lvl", "Level ordner.lvl ist ein Verzeichnis."}}) {
+    for (const Case& c :
+         {Case{"info cut.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
+          Case{"resave cut.lvl out.lvl", "Level cut.lvl ist beschädigt: Datei endet mitten im Plattform-Block."},
+          Case{"info fehlt.lvl", "Level fehlt.lvl lässt sich nicht lesen: Datei nicht gefunden."},
+          Case{"info ordner.lvl", "Level ordner.lvl ist ein Verzeichnis."}}) {
         const ToolRun r = lvltool(c.args);
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
@@ -306,8 +319,8 @@ TEST_F(LvltoolRender, TheWholeLevelIsComposedAsTheReference) {
         EXPECT_EQ(r.out, "");
         const std::vector<Byte> expected = reference_render(c.layer), got = png_pixels("x.png");
         for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
-            ASSERT_EQ(got[i], expected[i]) << "layer " << c.layer << " pixel (" << i % RenderWidth << ", "
-                                           << i / RenderWidth << ")";
+            ASSERT_EQ(got[i], expected[i])
+                << "layer " << c.layer << " pixel (" << i % RenderWidth << ", " << i / RenderWidth << ")";
     }
     const ToolRun r = lvltool("render x.lvl y.png --layer Z");
     EXPECT_EQ(r.code, 1);

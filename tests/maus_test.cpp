@@ -24,8 +24,7 @@ TEST_F(MausTest, ReadsTheDriverAfterSetzMaus) {
     PlayScript("mouse 5 -3\n");
     EXPECT_EQ(MausX(), 165);
     EXPECT_EQ(MausY(), 97);
-    const std::pair<const char*, Integer> buttons[] = {
-        {"left", 1}, {"right", 2}, {"both", 3}, {"none", 0}};
+    const std::pair<const char*, Integer> buttons[] = {{"left", 1}, {"right", 2}, {"both", 3}, {"none", 0}};
     for (auto [name, bits] : buttons) {
         PlayScript(std::string("button ") + name + "\n");
         EXPECT_EQ(MausKey(), bits) << name;

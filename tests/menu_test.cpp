@@ -1,5 +1,3 @@
-#include "ui/tak_menu.h"
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -9,6 +7,7 @@
 #include "level/tak_typs.h"
 #include "memory/vmm.h"
 #include "tests/test_support.h"
+#include "ui/tak_menu.h"
 #include "ui/tak_start.h"
 
 namespace {
@@ -140,8 +139,7 @@ TEST_F(MenuTest, FramesCoverTheirBoxWithTheRightPieces) {
         Integer x, y, dx, dy;
         Rect covers;
     };
-    for (const Case& c : {Case{CXCenter, CYCenter, 30, 20, {144, 86, 175, 111}},
-                          Case{10, 20, 16, 40, {10, 18, 25, 59}},
+    for (const Case& c : {Case{CXCenter, CYCenter, 30, 20, {144, 86, 175, 111}}, Case{10, 20, 16, 40, {10, 18, 25, 59}},
                           Case{40, 20, 48, 16, {40, 18, 87, 35}}}) {
         bool solid = false;
         EXPECT_EQ(Painted([&] { DrawFrame(c.x, c.y, c.dx, c.dy); }, &solid), c.covers);
@@ -177,13 +175,13 @@ TEST_F(MenuTest, NothingIsDrawnOutsideTheScreen) {
 }
 
 TEST_F(MenuTest, StartMenuLayout) {
-    PMenu menu = NewMenu("HAUPTMENUE",
-                         NewMenuItem("NEUES SPIEL", 0,
-                                     NewMenuItem("SPIEL LADEN", 0,
-                                                 NewMenuItem("INFO", 0,
-                                                             NewMenuItem("EDITOR", 1,
-                                                                         NewMenuItem("TESTEN", 3,
-                                                                                     NewMenuItem("ENDE", 2, nullptr)))))));
+    PMenu menu = NewMenu(
+        "HAUPTMENUE",
+        NewMenuItem("NEUES SPIEL", 0,
+                    NewMenuItem("SPIEL LADEN", 0,
+                                NewMenuItem("INFO", 0,
+                                            NewMenuItem("EDITOR", 1,
+                                                        NewMenuItem("TESTEN", 3, NewMenuItem("ENDE", 2, nullptr)))))));
     bool solid = false;
     const Rect frame = Painted(
         [&] {
@@ -308,7 +306,8 @@ TEST_F(MenuTest, FileBoxWithoutMatchShowsANoteAndReadsOneKey) {
 }
 
 TEST_F(MenuTest, FileBoxListsMatchingNamesSortedAndScrolls) {
-    for (int i = 29; i >= 0; --i) test::write_file("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".lvl", {1});
+    for (int i = 29; i >= 0; --i)
+        test::write_file("f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".lvl", {1});
     test::write_file("other.dat", {1});
     struct Case {
         const char* keys;
@@ -435,10 +434,10 @@ TEST_F(MenuTest, DataSetPictureFitsTheLayout) {
         }
     }
     const Byte fill = background[CBlue];
-    EXPECT_TRUE(uniform(8, 83, 8, 8, fill));                 // inner filling
-    EXPECT_TRUE(uniform(4, 83, 4, 8, fill));                 // left edge within 4 pixels
-    EXPECT_TRUE(uniform(16, 83, 4, 8, fill));                // right edge within 4 pixels
-    EXPECT_TRUE(uniform(4, 91, 16, 4, fill));                // bottom edge below the last item
+    EXPECT_TRUE(uniform(8, 83, 8, 8, fill));                // inner filling
+    EXPECT_TRUE(uniform(4, 83, 4, 8, fill));                // left edge within 4 pixels
+    EXPECT_TRUE(uniform(16, 83, 4, 8, fill));               // right edge within 4 pixels
+    EXPECT_TRUE(uniform(4, 91, 16, 4, fill));               // bottom edge below the last item
     EXPECT_TRUE(uniform(4, 74, 16, 8, background[CGray]));  // title bar
     int brightest = 0;
     for (const auto& rgb : MenPic.Color) brightest = std::max(brightest, rgb[0] + rgb[1] + rgb[2]);
@@ -451,11 +450,11 @@ TEST(Conversions, Str2Num) {
         const char* text;
         Integer value;
     };
-    for (const Case& c : {Case{"12", 12}, Case{"-7", -7}, Case{"+7", 7}, Case{"", 0}, Case{"   ", 0},
-                          Case{"1.5", 0}, Case{"40000", -25536}, Case{"$1F", 31}, Case{"-$10", -16},
-                          Case{"$", 0}, Case{"-", 0}, Case{"  42", 42}, Case{"42 ", 0}, Case{"4x", 0},
-                          Case{"2147483647", -1}, Case{"2147483648", 0}, Case{"-2147483648", 0},
-                          Case{"99999999999999999999", 0}, Case{"$G", 0}}) {
+    for (const Case& c :
+         {Case{"12", 12}, Case{"-7", -7}, Case{"+7", 7}, Case{"", 0}, Case{"   ", 0}, Case{"1.5", 0},
+          Case{"40000", -25536}, Case{"$1F", 31}, Case{"-$10", -16}, Case{"$", 0}, Case{"-", 0}, Case{"  42", 42},
+          Case{"42 ", 0}, Case{"4x", 0}, Case{"2147483647", -1}, Case{"2147483648", 0}, Case{"-2147483648", 0},
+          Case{"99999999999999999999", 0}, Case{"$G", 0}}) {
         EXPECT_EQ(Str2Num(c.text), c.value) << '"' << c.text << '"';
     }
 }

@@ -27,8 +27,8 @@ std::string text_of(const std::string& path) {
 
 // Runs a program of the build with the arguments; env goes in front.
 ToolRun run(const std::string& program, const std::string& args, const std::string& env = "") {
-    const std::string command = test::HomeHere() + env + " \"" + std::string(LUMA_BUILD_DIR) + "/" + program + "\" " + args +
-                                " >out.txt 2>err.txt";
+    const std::string command = test::HomeHere() + env + " \"" + std::string(LUMA_BUILD_DIR) + "/" + program + "\" " +
+                                args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("err.txt")};
 }
@@ -255,7 +255,8 @@ TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {
         EXPECT_EQ(std::vector<Byte>(file.begin() + long(header), file.end()), c.pixels) << c.name;
         fs::remove("x.cel");
     }
-    EXPECT_EQ(pictool("frompng fehlt.png x.cel").err, "pictool: fehlt.png lässt sich nicht lesen: Datei nicht gefunden.\n");
+    EXPECT_EQ(pictool("frompng fehlt.png x.cel").err,
+              "pictool: fehlt.png lässt sich nicht lesen: Datei nicht gefunden.\n");
     test::write_file("riesig.png", good);
     fs::resize_file("riesig.png", (16 << 20) + 1);
     EXPECT_EQ(pictool("frompng riesig.png x.cel").err, "pictool: riesig.png ist mit 16777217 Bytes zu groß.\n");
@@ -268,9 +269,12 @@ TEST_F(PictoolTest, AnIndexedPngKeepsItsIndicesOrTakesTheGivenPalette) {
     for (Byte& v : reversed) v = six_to_eight(v);
     test::write_file("eigen.png",
                      test::png_file(test::PngLayout{4, 1, test::Palette, 8, false, reversed, {0}}, {0, 1, 2, 200}));
-    const std::string hint = "pictool: Hinweis: eigen.png hat eine eigene Palette, das Spiel zeigt es mit der von "
-                             "lib.pic; mit --palette " + dir_.path() + "/lib.pic bekommt jeder Bildpunkt die "
-                             "nächste Farbe dieser Palette.\n";
+    const std::string hint =
+        "pictool: Hinweis: eigen.png hat eine eigene Palette, das Spiel zeigt es mit der von "
+        "lib.pic; mit --palette " +
+        dir_.path() +
+        "/lib.pic bekommt jeder Bildpunkt die "
+        "nächste Farbe dieser Palette.\n";
     struct Case {
         std::string options, err;
         std::vector<Byte> pixels, palette;

@@ -10,7 +10,9 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/keymap.h"
 #include "platform/present.h"
+#include "platform/sdl/sdl_keys.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -81,8 +83,9 @@ TEST_F(Script, KeyHeldThreeHundredMillisecondsLastsTenFrames) {
 }
 
 TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
-    platform::script_append("# a comment\nkey A\npress Left Shift\nkey B\nrelease Left Shift\n"
-                            "type x#ä\nkey Up\nwait 500\nkey Return\n");
+    platform::script_append(
+        "# a comment\nkey A\npress Left Shift\nkey B\nrelease Left Shift\n"
+        "type x#ä\nkey Up\nwait 500\nkey Return\n");
     EXPECT_EQ(platform::read_key(), 'a');
     EXPECT_EQ(hex(key_bytes), "1E 9E 2A 30 B0 AA E0 48 E0 C8");
     EXPECT_EQ(platform::ticks_ms(), 0u);
@@ -96,11 +99,14 @@ TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
 }
 
 TEST_F(Script, CtrlWithALetterTypesItsControlCharacter) {
-    platform::script_append("press Left Ctrl\nkey Z\nkey Y\nrelease Left Ctrl\nkey Z\n"
-                            "press Right Ctrl\nkey A\nkey 1\nrelease Right Ctrl\n");
+    platform::script_append(
+        "press Left Ctrl\nkey Z\nkey Y\nrelease Left Ctrl\nkey Z\n"
+        "press Right Ctrl\nkey A\nkey 1\nrelease Right Ctrl\n");
     std::string chars;
     for (int i = 0; i < 5; ++i) chars += static_cast<char>(platform::read_key());
-    EXPECT_EQ(chars, "\x1a\x19z\x01" "1");
+    EXPECT_EQ(chars,
+              "\x1a\x19z\x01"
+              "1");
 }
 
 TEST_F(Script, PollingInALoopReachesTheNextLine) {
@@ -245,8 +251,8 @@ TEST_F(Script, BadLinesAreRefusedWithTheirNumber) {
 // A shot names a plain .png file: a recording received with a bug report
 // writes nowhere else.
 TEST_F(Script, ShotsOutsideTheDirectoryOrNotPngAreRefusedWithTheirLine) {
-    for (const char* line : {"shot ../x.png", "shot /tmp/x.png", "shot bilder/x.png", "shot level.lvl",
-                             "shot x.png.lvl", "shot .png"}) {
+    for (const char* line :
+         {"shot ../x.png", "shot /tmp/x.png", "shot bilder/x.png", "shot level.lvl", "shot x.png.lvl", "shot .png"}) {
         try {
             platform::script_append(std::string("wait 1\n") + line + "\n");
             ADD_FAILURE() << line;
@@ -327,7 +333,7 @@ TEST_F(Script, ShotWritesTheScreenWithItsPaletteAtItsMoment) {
     ASSERT_EQ(early.palette.size(), 256u);
     EXPECT_EQ(early.palette[1].red, 255);
     EXPECT_EQ(early.palette[1].green, 0);
-    EXPECT_EQ(early.palette[2].red, 4);     // 1 -> 4
+    EXPECT_EQ(early.palette[2].red, 4);      // 1 -> 4
     EXPECT_EQ(early.palette[2].green, 130);  // 32 -> 130
     EXPECT_EQ(early.pixels[0], 1);
     EXPECT_EQ(early.pixels[320 * 199 + 319], 2);
@@ -396,6 +402,24 @@ TEST_F(Sdl, ScancodesBecomeSetOneBytesAndCharacters) {
     }
 }
 
+// Scripts and recordings name the keys as SDL does.
+TEST(SdlKeys, ScriptNamesAreSdlNames) {
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const auto scancode = static_cast<SDL_Scancode>(code);
+        const std::string name = SDL_GetScancodeName(scancode);
+        const platform::Key key = platform::detail::platform_key(scancode);
+        SCOPED_TRACE(name);
+        if (!name.empty() && SDL_GetScancodeFromName(name.c_str()) == scancode) {
+            EXPECT_EQ(platform::key_named(name), key);
+        }
+        if (key != platform::Key::None) {
+            EXPECT_EQ(platform::key_name(key), name);
+        }
+    }
+    EXPECT_EQ(platform::key_named("kEYPAD enter"), platform::Key::KeypadEnter);
+    EXPECT_EQ(platform::key_named("Nokey"), std::nullopt);
+}
+
 TEST_F(Sdl, AutoRepeatRepeatsTheMakeCode) {
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
@@ -435,7 +459,8 @@ TEST_F(Sdl, ClosingTheWindowAsksToQuit) {
 // which ends the replay; from then on the window's input counts.
 TEST_F(Sdl, ReplayIgnoresTheWindowUntilShiftEscape) {
     test::TempDir dir;
-    test::write_file("run.rec", {'w', 'a', 'i', 't', ' ', '9', '9', '9', '9', '9', '\n', 'k', 'e', 'y', ' ', 'A', '\n'});
+    test::write_file("run.rec",
+                     {'w', 'a', 'i', 't', ' ', '9', '9', '9', '9', '9', '\n', 'k', 'e', 'y', ' ', 'A', '\n'});
     platform::Options options;
     options.replay = "run.rec";
     platform::init(options);
@@ -514,7 +539,9 @@ TEST(FramePacing, HoldsBackOnlyForcedNewPictures) {
 
 TEST(CodePage437, ConvertsBothWays) {
     EXPECT_EQ(platform::utf8_to_cp437("äöüÄÖÜß"), "\x84\x94\x81\x8E\x99\x9A\xE1");
-    EXPECT_EQ(platform::utf8_to_cp437("a€\xFF" "b"), "ab");  // unmappable and malformed dropped
+    EXPECT_EQ(platform::utf8_to_cp437("a€\xFF"
+                                      "b"),
+              "ab");  // unmappable and malformed dropped
     std::string upper;
     for (int c = 0x80; c <= 0xFF; ++c) upper += static_cast<char>(c);
     EXPECT_EQ(platform::utf8_to_cp437(platform::cp437_to_utf8(upper)), upper);
@@ -580,9 +607,15 @@ TEST(Wildcards, MatchLikeDirectorySearch) {
         bool match;
     };
     const Case cases[] = {
-        {"*.pic", "LEVEL1.PIC", true}, {"*.pic", "level1.pi", false}, {"lev?l*.p?c", "Level1.pic", true},
-        {"?", "", false},              {"*", "", true},               {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},    {"*.*", "name.dat", true},     {"level1.pic", "LEVEL1.PIC", true},
+        {"*.pic", "LEVEL1.PIC", true},
+        {"*.pic", "level1.pi", false},
+        {"lev?l*.p?c", "Level1.pic", true},
+        {"?", "", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*.*", "name.dat", true},
+        {"level1.pic", "LEVEL1.PIC", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -676,8 +709,9 @@ int run_prog(std::vector<const char*> argv, platform::ProgramBody body, const ch
 // the heap, and how the run ended; its replay takes the same and ends the same.
 TEST(Run, RecordingAndReplayTakeTheSameInput) {
     test::TempDir dir;
-    write_text("in.txt", "clock 2026-12-15 23:41:05.12\nclock 2027-01-01 00:00:00.00\nwait 40\ntype a#\n"
-                         "wait 10\nkey Return\nwait 25\nmouse 3 -2\nbutton 5\nwait 5\n");
+    write_text("in.txt",
+               "clock 2026-12-15 23:41:05.12\nclock 2027-01-01 00:00:00.00\nwait 40\ntype a#\n"
+               "wait 10\nkey Return\nwait 25\nmouse 3 -2\nbutton 5\nwait 5\n");
     EXPECT_EQ(run_prog({"prog", "--heap", "5000", "--script", "in.txt", "--record", "run.rec"}, body_takes_input), 0);
     const std::string seen = taken;
     EXPECT_EQ(seen, "23:41 2 a 0:0 5 # 0:0 5 \r 0:0 5 ");
@@ -734,10 +768,10 @@ TEST(Run, SignalsAndTheLostWindowEndWithTheirOwnCode) {
         const char* last_line;
         const char* error;
     };
-    for (const Case& c : {Case{SIGHUP, 129, "quit  # Ende: SIGHUP\n", ""}, Case{SIGINT, 130, "quit  # Ende: Strg+C\n", ""},
-                          Case{SIGTERM, 143, "quit  # Ende: SIGTERM\n", ""},
-                          Case{0, 1, "quit  # Ende: Fenster verloren\n",
-                               "prog: Das Fenster wurde zerstört; das Programm endet.\n"}}) {
+    for (const Case& c :
+         {Case{SIGHUP, 129, "quit  # Ende: SIGHUP\n", ""}, Case{SIGINT, 130, "quit  # Ende: Strg+C\n", ""},
+          Case{SIGTERM, 143, "quit  # Ende: SIGTERM\n", ""},
+          Case{0, 1, "quit  # Ende: Fenster verloren\n", "prog: Das Fenster wurde zerstört; das Programm endet.\n"}}) {
         outside_end = c.signal;
         exits.clear();
         std::remove("run.rec");
@@ -764,7 +798,8 @@ TEST(Run, UnreadableRecordingsAreRefusedWithTheLine) {
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_prog({"prog", "--record", "no/such/dir/run.rec", "--headless"}, body_returns), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aufnahme nicht anlegbar: no/such/dir/run.rec"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Aufnahme nicht anlegbar: no/such/dir/run.rec"),
+              std::string::npos);
 }
 
 TEST(Run, EveryWayOutEndsWithItsCodeAfterTheExitProcedures) {
@@ -814,17 +849,18 @@ TEST(Run, UnknownOptionsAndWrongCountsAreRefusedWithTheUsage) {
         int code;
         const char* error;
     };
-    const platform::ProgramInfo one_or_two{.name = "prog", .version = "1.0", .usage = "Aufruf: prog A [B]",
-                                           .min_args = 1, .max_args = 2};
-    for (const Case& c : {Case{{"prog", "--bogus", "a"}, 2, "prog: unbekannte Option --bogus\nAufruf: prog A [B]\n"},
-                          Case{{"prog", "--headless", "-x", "a"}, 2, "prog: unbekannte Option -x\nAufruf: prog A [B]\n"},
-                          Case{{"prog"}, 2, "prog: Argument fehlt\nAufruf: prog A [B]\n"},
-                          Case{{"prog", "a", "b", "c"}, 2, "prog: zu viele Argumente\nAufruf: prog A [B]\n"},
-                          Case{{"prog", "--headless", "--", "-a"}, 3, ""},
-                          Case{{"prog", "--headless", "a", "-b"}, 3, ""}}) {
+    const platform::ProgramInfo one_or_two{
+        .name = "prog", .version = "1.0", .usage = "Aufruf: prog A [B]", .min_args = 1, .max_args = 2};
+    for (const Case& c :
+         {Case{{"prog", "--bogus", "a"}, 2, "prog: unbekannte Option --bogus\nAufruf: prog A [B]\n"},
+          Case{{"prog", "--headless", "-x", "a"}, 2, "prog: unbekannte Option -x\nAufruf: prog A [B]\n"},
+          Case{{"prog"}, 2, "prog: Argument fehlt\nAufruf: prog A [B]\n"},
+          Case{{"prog", "a", "b", "c"}, 2, "prog: zu viele Argumente\nAufruf: prog A [B]\n"},
+          Case{{"prog", "--headless", "--", "-a"}, 3, ""}, Case{{"prog", "--headless", "a", "-b"}, 3, ""}}) {
         run_args.clear();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(platform::run(int(c.argv.size()), const_cast<char**>(c.argv.data()), one_or_two, body_returns), c.code);
+        EXPECT_EQ(platform::run(int(c.argv.size()), const_cast<char**>(c.argv.data()), one_or_two, body_returns),
+                  c.code);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(run_args.empty(), c.code == 2);
     }
@@ -840,8 +876,8 @@ TEST(Run, ToolsKeepTheConsoleQuiet) {
     const char* argv[] = {"prog", "--headless"};
     for (bool tool : {false, true}) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(platform::run(2, const_cast<char**>(argv), {.name = "prog", .version = "1.0", .usage = "", .tool = tool},
-                                body_announces),
+        EXPECT_EQ(platform::run(2, const_cast<char**>(argv),
+                                {.name = "prog", .version = "1.0", .usage = "", .tool = tool}, body_announces),
                   0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), tool ? "" : "[16777216] VMM Version 1.03\n") << tool;
     }

@@ -64,10 +64,10 @@ inline std::vector<Byte> png_file(const PngLayout& s, const std::vector<uint16_t
     struct Pass {
         int x0, y0, dx, dy;
     };
-    const std::vector<Pass> passes = s.interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
-                                                                       {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
-                                                                       {0, 1, 1, 2}}
-                                                  : std::vector<Pass>{{0, 0, 1, 1}};
+    const std::vector<Pass> passes = s.interlaced
+                                         ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                         : std::vector<Pass>{{0, 0, 1, 1}};
     std::vector<Byte> raw;
     for (const Pass& p : passes) {
         if (p.x0 >= s.width) continue;

@@ -29,8 +29,8 @@ void CopyDataSet(const fs::path& to) {
 
 // tak_jr in dir with the options; its exit code.
 int TakJr(const fs::path& dir, const std::string& options) {
-    const std::string command = "cd '" + dir.string() + "' && '" + LUMA_BUILD_DIR + "/tak_jr' --headless " +
-                                options + " > out.txt 2> err.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && '" + LUMA_BUILD_DIR + "/tak_jr' --headless " + options + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -91,9 +91,9 @@ TEST(Recording, ARecordedRunReplaysFrameForFrame) {
     ASSERT_EQ(TakJr(replayed, "--replay run.rec"), 0) << Text("replayed/err.txt");
 
     const std::string recording = Text("recorded/run.rec");
-    for (const char* line : {"program tak_jr ", "heap 16777216\n", "\ndown Right\n", "\nchar 0\nchar 77\n",
-                             "\ntype demo.lvl\n", "\nclock 1995-06-15 12:00:00.00\n", "\nshot drei.png\n",
-                             "\nquit  # Ende: beendet\n"})
+    for (const char* line :
+         {"program tak_jr ", "heap 16777216\n", "\ndown Right\n", "\nchar 0\nchar 77\n", "\ntype demo.lvl\n",
+          "\nclock 1995-06-15 12:00:00.00\n", "\nshot drei.png\n", "\nquit  # Ende: beendet\n"})
         EXPECT_NE(recording.find(line), std::string::npos) << line;
     for (const char* shot : {"eins.png", "zwei.png", "drei.png"}) {
         ASSERT_TRUE(fs::exists(replayed / shot)) << shot;

@@ -29,8 +29,8 @@ TEST_F(StartupTest, LibraryModulesAnnounceThemselves) {
     Ems_Init();
     VVP_Init();
     KBD_Init();
-    const std::string expected = std::string(24, ' ') + "VEX - LUMA Operating System V1.0" +
-                                 std::string(23, ' ') + "\n" +
+    const std::string expected = std::string(24, ' ') + "VEX - LUMA Operating System V1.0" + std::string(23, ' ') +
+                                 "\n" +
                                  "\n"
                                  "[100000] ATV Version 1.0\n"
                                  "[100000] VMM Version 1.03\n"
@@ -56,9 +56,8 @@ std::vector<std::string> StartupLines(Modul Last) {
 }
 
 TEST_F(StartupTest, ModulesStartInTheProgramsOrderUpToTheLastAsked) {
-    const std::vector<std::string> all = {"ATV Version 1.0", "VMM Version 1.03", "AGS Version 1.2",
-                                          "VVP Version 1.0", "VVP_max_pages_0",  "CNT Version 1.0",
-                                          "AFS Version 1.03", "KBD Version 1.0"};
+    const std::vector<std::string> all = {"ATV Version 1.0", "VMM Version 1.03", "AGS Version 1.2",  "VVP Version 1.0",
+                                          "VVP_max_pages_0", "CNT Version 1.0",  "AFS Version 1.03", "KBD Version 1.0"};
     const struct {
         Modul last;
         long lines;

@@ -48,8 +48,7 @@ void expect_tile_set(const std::string& path, int seed) {
     EXPECT_EQ(dat[256], picture_pixel(seed, 16, 0));
     for (size_t i = 0; i < dat.size(); ++i) {
         const size_t n = i / 256, k = i % 256;
-        ASSERT_EQ(dat[i], picture_pixel(seed, n % 20 * 16 + k % 16, n / 20 * 16 + k / 16))
-            << path << " byte " << i;
+        ASSERT_EQ(dat[i], picture_pixel(seed, n % 20 * 16 + k % 16, n / 20 * 16 + k / 16)) << path << " byte " << i;
     }
 }
 
@@ -70,7 +69,8 @@ TEST(Tilecut, CutsEveryMatchingPictureIntoATileSet) {
     const std::string out = output();
     EXPECT_NE(out.find("] AFS Version 1.03"), std::string::npos);
     const std::string written = out.substr(out.find("a.pic -> "));
-    EXPECT_EQ(written, "a.pic -> a.dat\nb.pic -> b.dat\nLEVEL1.PIC -> LEVEL1.dat\nsub/c.Pic -> sub/c.dat\nab -> ab.dat\n");
+    EXPECT_EQ(written,
+              "a.pic -> a.dat\nb.pic -> b.dat\nLEVEL1.PIC -> LEVEL1.dat\nsub/c.Pic -> sub/c.dat\nab -> ab.dat\n");
     EXPECT_EQ(errors(), "");
 }
 
@@ -95,10 +95,11 @@ TEST(Tilecut, PicturesThatCannotBeCutAreNamedAndWriteNothing) {
         const char* name;
         const char* why;
     };
-    const Case cases[] = {{"fehlt.pic", "fehlt.pic gibt es nicht"},
-                          {"kurz.pic", "kurz.pic ist zu kurz: der Kopf nennt 64000 Bildpunkte, die Datei enthält 32000"},
-                          {"text.pic", "text.pic ist kein Bild"},
-                          {"ordner.pic", "ordner.pic ist ein Verzeichnis"}};
+    const Case cases[] = {
+        {"fehlt.pic", "fehlt.pic gibt es nicht"},
+        {"kurz.pic", "kurz.pic ist zu kurz: der Kopf nennt 64000 Bildpunkte, die Datei enthält 32000"},
+        {"text.pic", "text.pic ist kein Bild"},
+        {"ordner.pic", "ordner.pic ist ein Verzeichnis"}};
     EXPECT_EQ(run_tilecut("fehlt.pic kurz.pic text.pic ordner.pic gut.pic"), 1);
     const std::string err = errors();
     for (const Case& c : cases) {

@@ -78,8 +78,8 @@ TEST_F(VmmTest, FourthBlockSwapsOutTheLeastUsedAndAgesTheRest) {
         Word fourth_calls;
     };
     const Case cases[] = {
-        {{1, 1, 1}, 1, {0, 0, 0}, 1},          // tie: lowest handle
-        {{4, 2, 2}, 2, {2, 0, 0}, 2},          // tie among the lowest
+        {{1, 1, 1}, 1, {0, 0, 0}, 1},            // tie: lowest handle
+        {{4, 2, 2}, 2, {2, 0, 0}, 2},            // tie among the lowest
         {{254, 300, 3}, 3, {251, 297, 0}, 297},  // 254 and above never chosen
         {{253, 254, 254}, 1, {0, 1, 1}, 1},
     };

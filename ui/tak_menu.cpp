@@ -39,10 +39,8 @@ constexpr int kCentreY = 100;
 constexpr int kTextRowDefault = 96;
 constexpr size_t kMaxText = 255;
 
-constexpr Byte kEnter = 13;
-constexpr Byte kBackspace = 8;
-constexpr Byte kNextItem = 'P';      // also the second character of cursor down
-constexpr Byte kPreviousItem = 'H';  // also the second character of cursor up
+constexpr Byte kNextItem = platform::kCharDown;    // also 'P' typed
+constexpr Byte kPreviousItem = platform::kCharUp;  // also 'H' typed
 
 // Menu layout: rows Y0 - 5 (title) and Y0 + 8k (item k); a box's title and
 // line. A box of more lines grows downwards, 8 rows a line.
@@ -67,16 +65,14 @@ constexpr size_t kBoxChars = 52;  // the widest line a box holds
 constexpr Word MenItemRecordSize = 262;
 constexpr Word MenuRecordSize = 260;
 
-template <class T>
-T* NewHeapRecord(Word Size) {
+template <class T> T* NewHeapRecord(Word Size) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     void* block = nullptr;
     GetMem(block, Size);
     return new (block) T{};
 }
 
-template <class T>
-void DisposeHeapRecord(T* Record, Word Size) {
+template <class T> void DisposeHeapRecord(T* Record, Word Size) {
     Record->~T();
     void* block = Record;
     FreeMem(block, Size);
@@ -95,9 +91,7 @@ void CopyFromPicture(int FromX, int FromY, int dX, int dY, int ToX, int ToY) {
     AGS_Screen_Copy(FromX, FromY, ToX, ToY, dX, dY, pixels, V_Base_Screen);
 }
 
-TFontCell GlyphOrBlank(Byte c, Byte Color) {
-    return FontCell(c, Color).value_or(FontCell(' ', Color).value());
-}
+TFontCell GlyphOrBlank(Byte c, Byte Color) { return FontCell(c, Color).value_or(FontCell(' ', Color).value()); }
 
 // Next multiple of 8 (a multiple stays).
 int RoundUpToPiece(int v) { return v % FramePieceSide == 0 ? v : (v / FramePieceSide + 1) * FramePieceSide; }
@@ -238,9 +232,12 @@ std::vector<std::string> MatchingNames(const std::string& Joker) {
 
 int DigitValue(char c, int Base) {
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
     return d < Base ? d : -1;
 }
 
@@ -330,7 +327,7 @@ Word Menu(PMenu Was) {
         DrawMenuItems(Was->Items, window, selected);
         DrawScrollArrows(window);
         const Byte c = ReadKeyClicked();
-        if (c == kEnter) break;
+        if (c == platform::kCharEnter) break;
         if (c == kNextItem) selected = (selected + 1) % count;
         if (c == kPreviousItem) selected = (selected + count - 1) % count;
         window.First = std::clamp(window.First, selected - window.Rows + 1, selected);
@@ -375,8 +372,8 @@ std::string InBox(const std::string& Titel, const std::string& Validate, Byte Ma
     for (;;) {
         DrawString(CXCenter, kBoxLineRow, CBlue, " " + s + "_ ");
         const Byte c = ReadKeyClicked();
-        if (c == kEnter) break;
-        if (c == kBackspace) {
+        if (c == platform::kCharEnter) break;
+        if (c == platform::kCharBackspace) {
             if (!s.empty()) s.pop_back();
         } else if (s.size() < Max && Validate.find(char(c)) != std::string::npos) {
             s += char(c);

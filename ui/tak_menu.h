@@ -13,11 +13,11 @@ extern TPic MenPic;
 // Layout of "lib.pic".
 constexpr Integer FontVariantRows = 24;  // variant n: rows 24n .. 24n+23
 constexpr Integer FramePieceSide = 8;
-constexpr Integer FrameTopRow = 73;      // 10 rows high
+constexpr Integer FrameTopRow = 73;  // 10 rows high
 constexpr Integer FrameTopHeight = 10;
-constexpr Integer FrameMiddleRow = 83;   // 8 rows high
-constexpr Integer FrameBottomRow = 91;   // 8 rows high
-constexpr Integer ScoreDigitX = 206;     // digit d at (206 + 8d, 0)
+constexpr Integer FrameMiddleRow = 83;  // 8 rows high
+constexpr Integer FrameBottomRow = 91;  // 8 rows high
+constexpr Integer ScoreDigitX = 206;    // digit d at (206 + 8d, 0)
 constexpr Integer ScoreDigitDX = 8;
 constexpr Integer ScoreDigitDY = 12;
 

@@ -16,8 +16,8 @@
 namespace {
 
 // By Modul.
-constexpr std::array<void (*)(), 10> Starts = {ATV_Init, VMM_Init, Ags_Init, Ems_Init, VVP_Init,
-                                                Cnt_Init, AFS_Init, Tak_Typs_Init, Tak_Menu_Init, KBD_Init};
+constexpr std::array<void (*)(), 10> Starts = {ATV_Init, VMM_Init, Ags_Init,      Ems_Init,      VVP_Init,
+                                               Cnt_Init, AFS_Init, Tak_Typs_Init, Tak_Menu_Init, KBD_Init};
 static_assert(Starts.size() == size_t(Modul::KBD) + 1);
 
 }  // namespace

@@ -20,7 +20,7 @@ constexpr int MaxGridRows = 12;
 // tile set, and the columns its layer draws.
 struct ViewTiles {
     std::array<Byte, 32> number{};  // room for the cells read at once
-    uint32_t drawn = 0;  // bit I: column I
+    uint32_t drawn = 0;             // bit I: column I
 };
 
 // Cell by cell; `drawn` marks the tiles that are not 0, `inside` the columns
@@ -73,8 +73,7 @@ static_assert(MaxGridColumns <= CellsRead);
 
 // A layer's view: how far into their first tile its rows and columns start,
 // and its view rows.
-template <int Rows>
-struct LayerView {
+template <int Rows> struct LayerView {
     Longint ox = 0, oy = 0;
     std::array<ViewTiles, Rows> rows;
 };
@@ -89,8 +88,7 @@ uint32_t ColumnsUnder(uint32_t drawn, Longint d, uint32_t all) {
     return (d < 0 ? drawn << 1 & drawn : drawn & drawn >> 1) & all;
 }
 
-template <int Columns, int Rows>
-class Composer {
+template <int Columns, int Rows> class Composer {
     static_assert(Columns <= MaxGridColumns && Rows <= MaxGridRows);
     static constexpr uint32_t all_ = (uint32_t{1} << Columns) - 1;
     using View = LayerView<Rows>;
@@ -161,12 +159,9 @@ private:
     // opaque layer drawn later, paint over.
     void AddHidden(const View& lower, const View& upper, HiddenRows& hidden) const {
         const Longint dx = upper.ox - lower.ox, dy = upper.oy - lower.oy;
-        const auto under = [&](int J) {
-            return J >= 0 && J < Rows ? ColumnsUnder(upper.rows[J].drawn, dx, all_) : 0;
-        };
+        const auto under = [&](int J) { return J >= 0 && J < Rows ? ColumnsUnder(upper.rows[J].drawn, dx, all_) : 0; };
         const int above = dy < 0 ? -1 : 0;
-        for (int J = 0; J < Rows; ++J)
-            hidden[J] |= under(J + above) & (dy == 0 ? all_ : under(J + above + 1));
+        for (int J = 0; J < Rows; ++J) hidden[J] |= under(J + above) & (dy == 0 ? all_ : under(J + above + 1));
     }
 
     // The tiles of E that the opaque layers drawn after it paint over (the
@@ -190,10 +185,7 @@ private:
 
 }  // namespace
 
-template <int Columns, int Rows>
-void Draw_Layers(const LayerGrid& Grid) {
-    Composer<Columns, Rows>(Grid).Run();
-}
+template <int Columns, int Rows> void Draw_Layers(const LayerGrid& Grid) { Composer<Columns, Rows>(Grid).Run(); }
 
 template void Draw_Layers<19, 11>(const LayerGrid& Grid);
 template void Draw_Layers<20, 12>(const LayerGrid& Grid);

@@ -45,13 +45,12 @@ inline constexpr TileStyles GameStyles = StylesBy(GameStyle);
 struct LayerGrid {
     Longint Left = 0, Top = 0;
     Longint ScrollX = 0, ScrollY = 0;
-    Longint Unit = 1;  // 16 when the scroll position is in cells
+    Longint Unit = 1;                    // 16 when the scroll position is in cells
     const TileStyles* Styles = nullptr;  // by the low four bits of a layer's Flags
-    void (*Entities)() = nullptr;  // after the tiles of each layer with CSprites
+    void (*Entities)() = nullptr;        // after the tiles of each layer with CSprites
 };
 
 // Every layer of the list as a grid of Columns x Rows tiles by Grid into
 // V_Base_Screen; tiles reaching over its edges are clipped. Made for the
 // game's 19 x 11 and the editor's 20 x 12.
-template <int Columns, int Rows>
-void Draw_Layers(const LayerGrid& Grid);
+template <int Columns, int Rows> void Draw_Layers(const LayerGrid& Grid);

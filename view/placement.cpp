@@ -16,12 +16,8 @@ void FollowPath(TPlat& P) {
     const double t = P.Counter / 100.0 * FullTurn;
     const double s = std::sin(t), c = std::cos(t);
     switch (P.Art) {
-        case C_LR:
-            P.pX = Integer(N(mx + hx * s));
-            break;
-        case C_HR:
-            P.pY = Integer(N(my + hy * s));
-            break;
+        case C_LR: P.pX = Integer(N(mx + hx * s)); break;
+        case C_HR: P.pY = Integer(N(my + hy * s)); break;
         case C_LoRu:
             P.pX = Integer(N(mx + hx * s));
             P.pY = Integer(N(my + hy * s));
@@ -34,8 +30,7 @@ void FollowPath(TPlat& P) {
             P.pX = Integer(N(mx + hx * s));
             P.pY = Integer(N(my + hy * c));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

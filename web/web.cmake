@@ -9,10 +9,6 @@ add_compile_options(-fexceptions)
 add_compile_options(-msimd128 -msse2)
 add_link_options(-fexceptions)
 
-# Stand-ins for the SDL headers the key tables and scripts include.
-include_directories(SYSTEM "${CMAKE_SOURCE_DIR}/platform/web_include")
-add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/platform/web_include/web_compat.h")
-
 file(GLOB WEB_ZLIB_SRC "${LUMA_WEB_DEPS}/zlib/*.c")
 list(FILTER WEB_ZLIB_SRC EXCLUDE REGEX "/gz[a-z]*\\.c$")
 set(WEB_PNG_NAMES png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset
@@ -33,8 +29,8 @@ set(LUMA_WEB_FLAGS -O2 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 function(luma_web_programs)
   target_link_options(tak_jr PRIVATE ${LUMA_WEB_FLAGS} -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-    --pre-js "${CMAKE_SOURCE_DIR}/web/files.js" --preload-file "${LUMA_WEB_DATA}@/data")
-  set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/files.js"
+    --pre-js "${CMAKE_SOURCE_DIR}/platform/web/files.js" --preload-file "${LUMA_WEB_DATA}@/data")
+  set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/files.js"
                "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
   add_custom_command(TARGET tak_jr POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_BINARY_DIR}/index.html")

@@ -143,8 +143,8 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("summary patterns=%d ebenen=%d signs=%d plats=%d wesen=%d held=%s\n", patterns_, ebenen_,
-                    signs_, plats_, wesen_, held_ ? "yes" : "no");
+        std::printf("summary patterns=%d ebenen=%d signs=%d plats=%d wesen=%d held=%s\n", patterns_, ebenen_, signs_,
+                    plats_, wesen_, held_ ? "yes" : "no");
     }
 
 private:
@@ -222,7 +222,8 @@ PEbene LayerNamed(const std::string& Name) {
 void ListMissingTileSets(PEbene Only) {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
         if ((!Only || E == Only) && !E->Pattern && !E->PatternName.empty())
-            std::fprintf(stderr, "lvltool: Kachelsatz fehlt: %s (Ebene %s)\n", E->PatternName.c_str(), E->EbenenName.c_str());
+            std::fprintf(stderr, "lvltool: Kachelsatz fehlt: %s (Ebene %s)\n", E->PatternName.c_str(),
+                         E->EbenenName.c_str());
 }
 
 // The level drawn into one picture; lib.pic and the pictures come from the

@@ -45,8 +45,7 @@ public:
     // A tree or fir of the decoration set standing on row ground.
     void tree(int c, int ground, Byte top_left, int columns, int rows) {
         for (int dx = 0; dx < columns; ++dx)
-            for (int dy = 0; dy < rows; ++dy)
-                back(c + dx, ground - rows + dy, Byte(top_left + dx + 20 * dy));
+            for (int dy = 0; dy < rows; ++dy) back(c + dx, ground - rows + dy, Byte(top_left + dx + 20 * dy));
     }
     void bush(int c, int ground) {
         back(c, ground - 1, deko::BushLeft);
@@ -156,9 +155,7 @@ void Sign(Word art, Integer x, Integer y, Word motion = 0) {
 }
 
 // A coin whose centre floats 20 pixels above the ground at y.
-void Coin(Integer x, Integer ground_y, Word motion = 0) {
-    Sign(C_Bonus_Sign, x, Integer(ground_y - 20), motion);
-}
+void Coin(Integer x, Integer ground_y, Word motion = 0) { Sign(C_Bonus_Sign, x, Integer(ground_y - 20), motion); }
 
 void CoinRow(int c0, int c1, Integer ground_y) {
     for (int c = c0; c <= c1; ++c) Coin(X(c), ground_y);
@@ -170,8 +167,8 @@ void Board(Word art, int column, int ground_row, Word motion = 0) {
 }
 
 // A platform resting at the centre of its path, its switch standing at (switch_column, ground_row).
-void Platform(Word art, Integer minX, Integer maxX, Integer minY, Integer maxY, int switch_column,
-              int ground_row, Integer restX, Integer restY) {
+void Platform(Word art, Integer minX, Integer maxX, Integer minY, Integer maxY, int switch_column, int ground_row,
+              Integer restX, Integer restY) {
     PPlat P = NewRecord<TPlat>();
     P->Art = art;
     P->Flags = C_An_Aus;
@@ -189,8 +186,7 @@ void Platform(Word art, Integer minX, Integer maxX, Integer minY, Integer maxY, 
 }
 
 void Creature(Word art, Integer x, Integer y, Integer facing = 1) {
-    static const char* const names[] = {"", sprites::Gag, sprites::Hai, sprites::Wesen4711,
-                                        sprites::Succer};
+    static const char* const names[] = {"", sprites::Gag, sprites::Hai, sprites::Wesen4711, sprites::Succer};
     PWesen W = NewRecord<TWesen>();
     W->Art = art;
     W->pX = x;
@@ -272,8 +268,8 @@ void Scenery(Plan& p) {
     p.tree(134, Floor, deko::TreeTopLeft, deko::TreeColumns, deko::TreeRows);
     p.tree(143, Floor, deko::FirTopLeft, deko::FirColumns, deko::FirRows);
 
-    const Byte tufts[] = {deko::GrassTuft, deko::FlowerRed, deko::GrassTuftTall, deko::FlowerYellow,
-                          deko::Mushroom, deko::FlowerBlue, deko::Rock};
+    const Byte tufts[] = {deko::GrassTuft, deko::FlowerRed,  deko::GrassTuftTall, deko::FlowerYellow,
+                          deko::Mushroom,  deko::FlowerBlue, deko::Rock};
     const int spots[][2] = {{7, Floor},   {12, Floor},  {19, Floor - 3}, {29, Floor}, {39, Floor},
                             {50, Floor},  {81, Floor},  {94, Floor},     {97, Floor}, {113, 12},
                             {119, Floor}, {136, Floor}, {146, Floor}};
@@ -296,12 +292,12 @@ void Money() {
     CoinRow(31, 34, Y(Floor - 3));
     CoinRow(41, 48, Y(Floor) - 24);  // above the moving platform's way
     CoinRow(57, 62, Y(12));          // on the tower
-    for (int i = 0; i < 5; ++i) {  // along the way down from the tower
+    for (int i = 0; i < 5; ++i) {    // along the way down from the tower
         const int x = X(66) + 36 * i;
         Coin(Integer(x), Integer(Y(12) + (x - 1048) * 128 / 176));
     }
-    CoinRow(84, 87, Y(15));          // on the roof
-    CoinRow(109, 116, Y(12));        // on the high ledge
+    CoinRow(84, 87, Y(15));    // on the roof
+    CoinRow(109, 116, Y(12));  // on the high ledge
     // Along the circle's way: the hero's feet run round (2016, 272).
     for (int i = 0; i < 8; ++i) {
         const double t = i * 6.28 / 8;
@@ -348,8 +344,7 @@ void Creatures() {
 }
 
 bool Write(const std::string& dir, const Plan& plan) {
-    const char* sets[][2] = {{ground::Picture, ground::Set}, {sky::Picture, sky::Set},
-                             {deko::Picture, deko::Set}};
+    const char* sets[][2] = {{ground::Picture, ground::Set}, {sky::Picture, sky::Set}, {deko::Picture, deko::Set}};
     for (const auto& set : sets) {
         std::vector<Byte> tiles;
         const std::string missing = ReadTiles(dir, set[0], tiles);
@@ -376,7 +371,8 @@ bool Write(const std::string& dir, const Plan& plan) {
 }
 
 bool MakeDemoLevel(const std::string& dir) {
-    Start_Level(TLevel{"demo.lvl", "Das Tak-Team", "15.06.1995", "Einmal alles: Plattformen, Geld und Wesen", Width, Height});
+    Start_Level(
+        TLevel{"demo.lvl", "Das Tak-Team", "15.06.1995", "Einmal alles: Plattformen, Geld und Wesen", Width, Height});
     Plan plan;
     Landscape(plan);
     Scenery(plan);

@@ -28,9 +28,7 @@ struct Stop {
 struct Ramp {
     int first;
     int count;
-    Byte at(double t) const {
-        return Byte(first + std::clamp(int(std::lround(t * (count - 1))), 0, count - 1));
-    }
+    Byte at(double t) const { return Byte(first + std::clamp(int(std::lround(t * (count - 1))), 0, count - 1)); }
     bool holds(Byte c) const { return c >= first && c < first + count; }
     double shade_of(Byte c) const { return count > 1 ? double(c - first) / (count - 1) : 0.0; }
 };
@@ -60,8 +58,7 @@ double Noise(double x, double y, uint32_t seed) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));
     const double fx = Smooth(x - ix), fy = Smooth(y - iy);
     const double top = Hash(ix, iy, seed) + (Hash(ix + 1, iy, seed) - Hash(ix, iy, seed)) * fx;
-    const double bottom =
-        Hash(ix, iy + 1, seed) + (Hash(ix + 1, iy + 1, seed) - Hash(ix, iy + 1, seed)) * fx;
+    const double bottom = Hash(ix, iy + 1, seed) + (Hash(ix + 1, iy + 1, seed) - Hash(ix, iy + 1, seed)) * fx;
     return top + (bottom - top) * fy;
 }
 
@@ -176,20 +173,16 @@ std::vector<std::vector<bool>> TextMask(const std::string& text, int cell, int& 
 }
 
 // Chrome letters with a dark outline and a drop shadow darkening the sky below.
-void DrawTitle(MonPicture& pic, const Ramp& chrome, const Ramp& sky, Byte outline, Byte glint,
-               int top) {
+void DrawTitle(MonPicture& pic, const Ramp& chrome, const Ramp& sky, Byte outline, Byte glint, int top) {
     int w = 0, h = 0;
     const auto mask = TextMask("TAK JR", 9, w, h);
     const int left = (kW - w) / 2;
-    auto inside = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y)][size_t(x)];
-    };
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y)][size_t(x)]; };
     Canvas& c = pic.canvas;
     for (int y = -3; y < h + 8; ++y)
         for (int x = -3; x < w + 8; ++x) {
             const Byte under = c.get(left + x, top + y);
-            if (inside(x - 5, y - 5) && sky.holds(under))
-                c.set(left + x, top + y, sky.at(sky.shade_of(under) * 0.45));
+            if (inside(x - 5, y - 5) && sky.holds(under)) c.set(left + x, top + y, sky.at(sky.shade_of(under) * 0.45));
         }
     for (int y = -2; y < h + 2; ++y)
         for (int x = -2; x < w + 2; ++x) {
@@ -225,7 +218,7 @@ void DrawTitle(MonPicture& pic, const Ramp& chrome, const Ramp& sky, Byte outlin
 
 // A small runner, side view, in one colour; feet at (x, y).
 void DrawRunner(Canvas& c, int x, int y, Byte ink) {
-    c.fill_circle(x + 3, y - 27, 3, ink);                // head
+    c.fill_circle(x + 3, y - 27, 3, ink);  // head
     for (int t = -1; t <= 1; ++t) {
         c.line(x + 2 + t, y - 23, x - 1 + t, y - 12, ink);  // body
         c.line(x - 1 + t, y - 12, x + 6 + t, y - 6, ink);   // front thigh
@@ -275,8 +268,10 @@ bool MakeTrotter(const std::string& dir) {
     Rng rng(1995);
     for (int i = 0; i < 90; ++i) {
         const int x = rng.range(0, kW - 1), y = rng.range(0, 60);
-        if (rng.range(0, 3) == 0 || y > 40) c.set(x, y, sky.at(0.45 + y / 200.0));
-        else c.set(x, y, star);
+        if (rng.range(0, 3) == 0 || y > 40)
+            c.set(x, y, sky.at(0.45 + y / 200.0));
+        else
+            c.set(x, y, star);
     }
     // Sun: a vertical gradient, its lower half cut by widening gaps.
     for (int y = sun_y - sun_r; y <= kHorizon; ++y)
@@ -336,15 +331,14 @@ bool MakeTrotter(const std::string& dir) {
 // ------------------------------------------------------------- the fall
 
 // A figure falling head first with arms stretched out; (x, y) is the chest.
-void DrawFaller(Canvas& c, int x, int y, Byte skin, Byte shirt, Byte shirt_dark, Byte trousers,
-                Byte hair, Byte ink) {
+void DrawFaller(Canvas& c, int x, int y, Byte skin, Byte shirt, Byte shirt_dark, Byte trousers, Byte hair, Byte ink) {
     // Outline first, one pixel wider.
     auto body = [&](int grow, Byte sk, Byte sh, Byte sd, Byte tr, Byte ha) {
         for (int t = -1 - grow; t <= 1 + grow; ++t) {
             c.line(x - 2 + t, y, x - 12 + t, y - 9, sk);   // left arm up-left
             c.line(x + 2 + t, y, x + 11 + t, y - 10, sk);  // right arm
         }
-        c.fill_ellipse(x, y - 1, 4 + grow, 7 + grow, sh);   // shirt
+        c.fill_ellipse(x, y - 1, 4 + grow, 7 + grow, sh);  // shirt
         c.fill_ellipse(x + 1, y - 2, 2, 5, sd == sh ? sh : sd);
         for (int t = -1 - grow; t <= 1 + grow; ++t) {
             c.line(x - 2 + t, y - 7, x - 7 + t, y - 18, tr);  // legs spread upwards

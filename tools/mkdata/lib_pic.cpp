@@ -146,26 +146,25 @@ struct Panel {
     Byte outline, light, dark, fill;
 };
 
-const Panel kPanel{shade(mkdata::Grey, 1), shade(mkdata::Grey, 15), shade(mkdata::Grey, 7),
-                   shade(mkdata::Grey, 12)};
+const Panel kPanel{shade(mkdata::Grey, 1), shade(mkdata::Grey, 15), shade(mkdata::Grey, 7), shade(mkdata::Grey, 12)};
 const Byte kTitleBar = shade(mkdata::Blue, 6);
 
 const Variant kVariants[] = {
-    {kTitleBar, shade(mkdata::Grey, 15), shade(mkdata::Blue, 1)},  // titles
-    {kPanel.fill, shade(mkdata::Blue, 3), kPanel.fill},            // text
+    {kTitleBar, shade(mkdata::Grey, 15), shade(mkdata::Blue, 1)},             // titles
+    {kPanel.fill, shade(mkdata::Blue, 3), kPanel.fill},                       // text
     {shade(mkdata::Red, 7), shade(mkdata::Grey, 15), shade(mkdata::Red, 3)},  // highlighted item
 };
 
-bool Ink(const Glyph& g, int x, int y) {
-    return x >= 0 && y >= 0 && x < 5 && y < 8 && g.rows[size_t(y)][x] == '#';
-}
+bool Ink(const Glyph& g, int x, int y) { return x >= 0 && y >= 0 && x < 5 && y < 8 && g.rows[size_t(y)][x] == '#'; }
 
 void DrawGlyph(Canvas& pic, const Glyph& g, const Variant& v, int left, int top) {
     for (int y = 0; y < CSmalldY; ++y)
         for (int x = 0; x < CSmalldX; ++x) {
             Byte c = v.background;
-            if (Ink(g, x, y)) c = v.ink;
-            else if (Ink(g, x - 1, y - 1)) c = v.shadow;
+            if (Ink(g, x, y))
+                c = v.ink;
+            else if (Ink(g, x - 1, y - 1))
+                c = v.shadow;
             pic.set(left + x, top + y, c);
         }
 }

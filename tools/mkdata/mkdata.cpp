@@ -17,22 +17,22 @@ struct Rgb {
 
 // Dark, middle and light anchors of each ramp (6-bit components).
 constexpr Rgb kRampAnchors[16][3] = {
-    {{0, 0, 0}, {32, 32, 32}, {63, 63, 63}},     // Grey
-    {{2, 3, 14}, {10, 22, 50}, {44, 54, 63}},    // Blue
-    {{10, 1, 2}, {48, 8, 8}, {63, 44, 40}},      // Red
-    {{2, 10, 2}, {14, 40, 8}, {46, 63, 30}},     // Green
-    {{8, 4, 1}, {34, 20, 8}, {56, 44, 28}},      // Brown
-    {{12, 8, 0}, {52, 40, 4}, {63, 62, 40}},     // Gold
-    {{14, 7, 4}, {48, 32, 22}, {63, 54, 46}},    // Skin
-    {{5, 6, 9}, {26, 28, 34}, {52, 54, 60}},     // Stone
-    {{8, 2, 12}, {34, 14, 46}, {56, 44, 63}},    // Purple
-    {{1, 8, 10}, {6, 34, 40}, {40, 62, 63}},     // Teal
-    {{14, 4, 0}, {60, 28, 2}, {63, 52, 30}},     // Orange
-    {{6, 12, 32}, {20, 36, 56}, {50, 58, 63}},   // Sky
-    {{1, 6, 3}, {6, 24, 12}, {26, 46, 30}},      // Forest
-    {{16, 12, 6}, {46, 38, 22}, {63, 58, 44}},   // Sand
-    {{14, 2, 10}, {52, 16, 40}, {63, 46, 58}},   // Pink
-    {{10, 3, 2}, {40, 14, 8}, {58, 34, 26}},     // Brick
+    {{0, 0, 0}, {32, 32, 32}, {63, 63, 63}},    // Grey
+    {{2, 3, 14}, {10, 22, 50}, {44, 54, 63}},   // Blue
+    {{10, 1, 2}, {48, 8, 8}, {63, 44, 40}},     // Red
+    {{2, 10, 2}, {14, 40, 8}, {46, 63, 30}},    // Green
+    {{8, 4, 1}, {34, 20, 8}, {56, 44, 28}},     // Brown
+    {{12, 8, 0}, {52, 40, 4}, {63, 62, 40}},    // Gold
+    {{14, 7, 4}, {48, 32, 22}, {63, 54, 46}},   // Skin
+    {{5, 6, 9}, {26, 28, 34}, {52, 54, 60}},    // Stone
+    {{8, 2, 12}, {34, 14, 46}, {56, 44, 63}},   // Purple
+    {{1, 8, 10}, {6, 34, 40}, {40, 62, 63}},    // Teal
+    {{14, 4, 0}, {60, 28, 2}, {63, 52, 30}},    // Orange
+    {{6, 12, 32}, {20, 36, 56}, {50, 58, 63}},  // Sky
+    {{1, 6, 3}, {6, 24, 12}, {26, 46, 30}},     // Forest
+    {{16, 12, 6}, {46, 38, 22}, {63, 58, 44}},  // Sand
+    {{14, 2, 10}, {52, 16, 40}, {63, 46, 58}},  // Pink
+    {{10, 3, 2}, {40, 14, 8}, {58, 34, 26}},    // Brick
 };
 
 TColor make_master_palette() {
@@ -110,8 +110,14 @@ void Canvas::line(int x0, int y0, int x1, int y1, Byte c) {
         set(x0, y0, c);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -165,9 +171,7 @@ std::vector<Byte> cut_tiles(const Canvas& picture) {
     return tiles;
 }
 
-Registration::Registration(int order, const char* name, Artwork make) {
-    registry().push_back({order, name, make});
-}
+Registration::Registration(int order, const char* name, Artwork make) { registry().push_back({order, name, make}); }
 
 }  // namespace mkdata
 
@@ -191,8 +195,7 @@ int MakeDataSet(const std::vector<std::string>& args) {
         return 1;
     }
     auto entries = mkdata::registry();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
     for (const auto& e : entries) {
         if (!e.make(dir)) {
             std::fprintf(stderr, "mkdata: konnte %s nicht in %s schreiben\n", e.name, dir.c_str());

@@ -10,10 +10,7 @@ namespace mkdata {
 // The master palette: 16 ramps of 16 shades, dark to light. Index 0 (the
 // darkest grey) is black and transparent in sprites; use shade(Grey, 1) for
 // solid dark outlines.
-enum Ramp {
-    Grey, Blue, Red, Green, Brown, Gold, Skin, Stone,
-    Purple, Teal, Orange, Sky, Forest, Sand, Pink, Brick
-};
+enum Ramp { Grey, Blue, Red, Green, Brown, Gold, Skin, Stone, Purple, Teal, Orange, Sky, Forest, Sand, Pink, Brick };
 Byte shade(Ramp ramp, int level);  // level 0..15, clamped
 const TColor& master_palette();
 
@@ -23,7 +20,7 @@ public:
     Canvas(int width, int height, Byte fill = 0);
     int width() const { return width_; }
     int height() const { return height_; }
-    Byte get(int x, int y) const;  // 0 outside
+    Byte get(int x, int y) const;    // 0 outside
     void set(int x, int y, Byte c);  // ignored outside
     void fill_rect(int x, int y, int w, int h, Byte c);
     void frame_rect(int x, int y, int w, int h, Byte c);
@@ -65,7 +62,6 @@ using Artwork = bool (*)(const std::string& dir);
 struct Registration {
     Registration(int order, const char* name, Artwork make);
 };
-#define MKDATA_ARTWORK(order, name, fn) \
-    static const ::mkdata::Registration mkdata_registration_##fn(order, name, fn)
+#define MKDATA_ARTWORK(order, name, fn) static const ::mkdata::Registration mkdata_registration_##fn(order, name, fn)
 
 }  // namespace mkdata

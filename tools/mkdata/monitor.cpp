@@ -41,8 +41,7 @@ void rivet(Canvas& pic, int x, int y) {
 
 void panel(Canvas& pic) {
     for (int y = 0; y < pic.height(); ++y)
-        for (int x = 0; x < pic.width(); ++x)
-            pic.set(x, y, shade(mkdata::Stone, mkdata::dither(x + y, y, 5) ? 7 : 6));
+        for (int x = 0; x < pic.width(); ++x) pic.set(x, y, shade(mkdata::Stone, mkdata::dither(x + y, y, 5) ? 7 : 6));
     pic.line(0, 0, 319, 0, shade(mkdata::Stone, 11));
     pic.line(0, 0, 0, 199, shade(mkdata::Stone, 11));
     pic.line(0, 199, 319, 199, shade(mkdata::Stone, 2));

@@ -79,8 +79,7 @@ void fill_polygon(Canvas& canvas, const std::vector<Point>& corners, Byte colour
         }
         std::sort(crossings.begin(), crossings.end());
         for (size_t i = 0; i + 1 < crossings.size(); i += 2)
-            for (int x = int(std::ceil(crossings[i] - 0.5)); x + 0.5 <= crossings[i + 1]; ++x)
-                canvas.set(x, y, colour);
+            for (int x = int(std::ceil(crossings[i] - 0.5)); x + 0.5 <= crossings[i + 1]; ++x) canvas.set(x, y, colour);
     }
 }
 

@@ -14,7 +14,6 @@ using mkdata::Canvas;
 using mkdata::Point;
 using mkdata::shade;
 
-
 int round_to_int(double v) { return int(std::lround(v)); }
 
 // The middle joint of a two-piece limb from root to end, bent to the right
@@ -53,7 +52,7 @@ Canvas inked(Canvas figure) {
 struct HeroPose {
     Point near_foot, far_foot;  // ankles
     Point near_hand, far_hand;
-    int bob = 0;                // body offset, up is negative
+    int bob = 0;  // body offset, up is negative
 };
 
 constexpr int kHeroCentre = 16;
@@ -84,8 +83,7 @@ HeroPose hero_pose(int frame) {
             return {{18, kAnkleY}, {14, kAnkleY}, {17, 31}, {15, 31}, 0};
         case 12:  // throwing: arm swung over the head
             return {{21, kAnkleY}, {11, kAnkleY}, {23, 4}, {8, 27}, 0};
-        default:
-            return walk_pose(frame == 8 ? 1 : frame);
+        default: return walk_pose(frame == 8 ? 1 : frame);
     }
 }
 
@@ -140,13 +138,13 @@ Canvas hero_head(int bob) {
             const double ex = (x - 16) / 7.0, ey = (y - (cy - 2)) / 6.0;
             if (ex * ex + ey * ey <= 1.0) part.set(x, y, cap);
         }
-    part.fill_rect(19, cy - 2, 6, 2, shade(mkdata::Red, 6));  // peak
+    part.fill_rect(19, cy - 2, 6, 2, shade(mkdata::Red, 6));    // peak
     part.fill_rect(17, cy - 6, 2, 2, shade(mkdata::Grey, 15));  // badge
-    part.set(19, cy, shade(mkdata::Grey, 15));                 // eye
+    part.set(19, cy, shade(mkdata::Grey, 15));                  // eye
     part.set(20, cy, mkdata::ink());
     part.set(20, cy + 1, mkdata::ink());
-    part.set(23, cy + 1, skin);                                // nose
-    part.set(14, cy + 1, shade(mkdata::Skin, 7));              // ear
+    part.set(23, cy + 1, skin);                    // nose
+    part.set(14, cy + 1, shade(mkdata::Skin, 7));  // ear
     part.set(14, cy + 2, shade(mkdata::Skin, 7));
     part.line(20, cy + 4, 21, cy + 4, shade(mkdata::Skin, 6));  // mouth
     return part;
@@ -190,10 +188,10 @@ Canvas hai_frame(int frame) {
     add_part(figure, body, edge);
     figure.line(17, 9 + bob, 17, 11 + bob, shade(mkdata::Stone, 7));  // gills
     figure.line(19, 9 + bob, 19, 11 + bob, shade(mkdata::Stone, 7));
-    figure.fill_rect(24, 7 + bob, 3, 3, shade(mkdata::Grey, 15));     // eye
+    figure.fill_rect(24, 7 + bob, 3, 3, shade(mkdata::Grey, 15));  // eye
     figure.fill_rect(25, 8 + bob, 2, 2, mkdata::ink());
-    figure.line(23, 6 + bob, 27, 7 + bob, mkdata::ink());             // brow
-    figure.line(20, 14 + bob, 29, 13 + bob, mkdata::ink());           // grin
+    figure.line(23, 6 + bob, 27, 7 + bob, mkdata::ink());    // brow
+    figure.line(20, 14 + bob, 29, 13 + bob, mkdata::ink());  // grin
     for (int x = 22; x <= 28; x += 2) figure.set(x, 15 + bob, shade(mkdata::Grey, 15));
     Canvas pectoral(HaiWidth, HaiHeight);
     mkdata::fill_polygon(pectoral, {{11, 13 + bob}, {17, 13 + bob}, {9, 17 + bob}}, shade(mkdata::Stone, 9));
@@ -208,7 +206,7 @@ Canvas hopper_frame(int frame) {
     struct Shape {
         int height, rx, ry;
     };
-    static constexpr Shape kShapes[10] = {{0, 12, 7}, {2, 8, 11}, {6, 9, 10}, {9, 10, 9}, {11, 10, 9},
+    static constexpr Shape kShapes[10] = {{0, 12, 7},  {2, 8, 11}, {6, 9, 10}, {9, 10, 9}, {11, 10, 9},
                                           {11, 10, 9}, {9, 10, 9}, {6, 9, 10}, {2, 8, 11}, {0, 11, 8}};
     const Shape& shape = kShapes[frame - 1];
     const int cx = 15, bottom = 30 - shape.height, cy = bottom - shape.ry;
@@ -240,10 +238,13 @@ Canvas hopper_frame(int frame) {
 // ---------------------------------------------------------------- small things
 
 Canvas stone() {
-    return mkdata::from_rows({"..####..", ".#hlmm#.", "#hlmmmd#", "#lmmmmd#", "#mmmmdd#", "#mmmddd#", ".#dddd#.",
-                              "..####.."},
-                             {{'#', mkdata::ink()}, {'h', shade(mkdata::Stone, 15)}, {'l', shade(mkdata::Stone, 12)},
-                              {'m', shade(mkdata::Stone, 9)}, {'d', shade(mkdata::Stone, 6)}});
+    return mkdata::from_rows(
+        {"..####..", ".#hlmm#.", "#hlmmmd#", "#lmmmmd#", "#mmmmdd#", "#mmmddd#", ".#dddd#.", "..####.."},
+        {{'#', mkdata::ink()},
+         {'h', shade(mkdata::Stone, 15)},
+         {'l', shade(mkdata::Stone, 12)},
+         {'m', shade(mkdata::Stone, 9)},
+         {'d', shade(mkdata::Stone, 6)}});
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr const char* Succer = "succer.cel";    // "Cash Succer", 24 x 24
 constexpr const char* Hai = "hai_l1.cel";       // "Hai" (the game uses its walk frames)
 constexpr const char* Wesen4711 = "4711_l1.cel";
 constexpr const char* Held = "held.cel";
-constexpr const char* Plat = "plat_e.cel";      // EditName of a platform
+constexpr const char* Plat = "plat_e.cel";        // EditName of a platform
 constexpr const char* Schalter = "schalter.cel";  // SchalterName of a platform
 
 // The drawings the editor pictures share with the game's cels.

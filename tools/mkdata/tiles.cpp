@@ -198,7 +198,8 @@ void place_block(Canvas& picture, Byte base, const std::function<Canvas(unsigned
 
 Canvas grass_into_wall(bool from_left) {
     Canvas tile = earth_texture(11, false);
-    grass(tile, 0, 6, [](int x) { return 7 - x; }, 9);
+    grass(
+        tile, 0, 6, [](int x) { return 7 - x; }, 9);
     return from_left ? tile : tile.mirrored();
 }
 
@@ -403,7 +404,8 @@ Canvas flower(mkdata::Ramp petals) {
     mkdata::capsule(tile, {8, 15}, {7, 8}, 0, shade(mkdata::Green, 8));
     tile.set(9, 12, shade(mkdata::Green, 11));
     tile.set(10, 11, shade(mkdata::Green, 11));
-    for (Point p : {Point{7, 4}, Point{5, 6}, Point{9, 6}, Point{7, 8}}) mkdata::fill_oval(tile, p.x, p.y, 1, 1, shade(petals, 11));
+    for (Point p : {Point{7, 4}, Point{5, 6}, Point{9, 6}, Point{7, 8}})
+        mkdata::fill_oval(tile, p.x, p.y, 1, 1, shade(petals, 11));
     tile.set(7, 6, shade(mkdata::Gold, 14));
     tile.set(5, 5, shade(petals, 14));
     tile.set(7, 3, shade(petals, 14));
@@ -518,7 +520,8 @@ Canvas water(bool top) {
 Canvas vine(int piece) {
     Canvas tile(kTile, kTile);
     const int bottom = piece == 2 ? 10 : 15;
-    for (int y = 0; y <= bottom; ++y) tile.set(7 + int(std::lround(std::sin(y * 2 * std::numbers::pi / kTile))), y, shade(mkdata::Forest, 8));
+    for (int y = 0; y <= bottom; ++y)
+        tile.set(7 + int(std::lround(std::sin(y * 2 * std::numbers::pi / kTile))), y, shade(mkdata::Forest, 8));
     const int leaves[][2] = {{4, 4}, {10, 9}, {5, 13}};
     for (const auto& leaf : leaves)
         if (leaf[1] <= bottom + 1) {

@@ -76,12 +76,12 @@ constexpr const char* Picture = "deko.pic";
 constexpr const char* Set = "deko.dat";
 
 constexpr Byte Empty = 0;
-constexpr Byte GrassTuft = 1, GrassTuftTall = 2, FlowerRed = 3, FlowerYellow = 4, FlowerBlue = 5,
-               Mushroom = 6, Rock = 7, Reeds = 8;
+constexpr Byte GrassTuft = 1, GrassTuftTall = 2, FlowerRed = 3, FlowerYellow = 4, FlowerBlue = 5, Mushroom = 6,
+               Rock = 7, Reeds = 8;
 constexpr Byte BushLeft = 20, BushMiddle = 21, BushRight = 22, BushSmall = 23;
 constexpr Byte FenceLeft = 40, Fence = 41, FenceRight = 42;
 constexpr Byte SignpostRight = 44, SignpostLeft = 45;
-constexpr Byte WaterTop = 60, Water = 61;       // water is opaque: a pool over a pit
+constexpr Byte WaterTop = 60, Water = 61;               // water is opaque: a pool over a pit
 constexpr Byte VineTop = 63, Vine = 83, VineEnd = 103;  // hanging down from a ceiling
 // A tree of 3 x 5 tiles: tile TreeTopLeft + dx + 20 * dy for dx 0..2, dy 0..4;
 // its trunk stands on the cell below the last row.

@@ -188,8 +188,10 @@ int FromPng(const Call& C) {
     if (!Write_Picture_File(C.Out, *kind, png.picture)) return NotWritten(C.Out);
     if (indexed && !C.Palette) HintOwnPalette(C.In, *kind, png.picture);
     if (png.off_palette > 0)
-        std::fprintf(stderr, "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die "
-                     "nächste.\n", long(png.off_palette), C.In.c_str());
+        std::fprintf(stderr,
+                     "pictool: %ld Bildpunkte von %s hatten keine Farbe der Palette und bekamen die "
+                     "nächste.\n",
+                     long(png.off_palette), C.In.c_str());
     return 0;
 }
 

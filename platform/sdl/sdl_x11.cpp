@@ -1,4 +1,4 @@
-#include "platform/sdl_x11.h"
+#include "platform/sdl/sdl_x11.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -13,7 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/keymap.h"
 #include "platform/present.h"
-#include "platform/sdl_x11.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace platform::detail {
 namespace {
@@ -23,8 +24,7 @@ constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
 
 // Runs fn with stderr sent to /dev/null; its result.
-template <class Fn>
-auto without_stderr(Fn fn) {
+template <class Fn> auto without_stderr(Fn fn) {
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY);
@@ -114,8 +114,8 @@ private:
         if (renderer_) prefer_software_renderer();
         if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_) {  // XRGB like a window surface, so a software copy need not convert
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                         kScreenHeight);
         }
         if (!texture_) {
             std::fprintf(stderr, "Fenster nicht verfügbar: %s\n", SDL_GetError());
@@ -195,8 +195,10 @@ private:
     // Black where the picture does not reach: the output is covered without clearing it all.
     void fill_bars(int width, int height, const SDL_Rect& picture) {
         const int right = picture.x + picture.w, bottom = picture.y + picture.h;
-        const SDL_Rect bars[] = {{0, 0, picture.x, height}, {right, 0, width - right, height},
-                                 {0, 0, width, picture.y}, {0, bottom, width, height - bottom}};
+        const SDL_Rect bars[] = {{0, 0, picture.x, height},
+                                 {right, 0, width - right, height},
+                                 {0, 0, width, picture.y},
+                                 {0, bottom, width, height - bottom}};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderFillRects(renderer_, bars, 4);
     }
@@ -209,17 +211,15 @@ private:
     void handle(const SDL_Event& event) {
         if (replaying() && is_input(event)) {
             if (event.type != SDL_KEYDOWN) return;
-            const SDL_Keysym& key = event.key.keysym;
-            if (key.scancode == SDL_SCANCODE_ESCAPE && (key.mod & KMOD_SHIFT) != 0) end_replay();
-            if (!backend_key(key.scancode)) return;
+            const Key key = platform_key(event.key.keysym.scancode);
+            if (key == Key::Escape && (event.key.keysym.mod & KMOD_SHIFT) != 0) end_replay();
+            if (!backend_key(key)) return;
         }
         switch (event.type) {
             case SDL_QUIT: request_quit(); break;
             case SDL_WINDOWEVENT: handle_window(event.window); break;
             case SDL_KEYDOWN: key_down(event.key); break;
-            case SDL_KEYUP:
-                if (!backend_key(event.key.keysym.scancode)) deliver_key_bytes(break_bytes(event.key.keysym.scancode));
-                break;
+            case SDL_KEYUP: key_up(platform_key(event.key.keysym.scancode)); break;
             case SDL_TEXTINPUT: deliver_chars(utf8_to_cp437(event.text.text)); break;
             case SDL_MOUSEMOTION:
                 if (captured_) mouse_motion(event.motion.xrel, event.motion.yrel);
@@ -265,20 +265,24 @@ private:
     }
 
     // F11 and F12 belong to the window.
-    static bool backend_key(SDL_Scancode key) { return key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12; }
+    static bool backend_key(Key key) { return key == Key::F11 || key == Key::F12; }
 
     void key_down(const SDL_KeyboardEvent& event) {
-        const SDL_Scancode key = event.keysym.scancode;
+        const Key key = platform_key(event.keysym.scancode);
         if (backend_key(key)) {
             if (event.repeat) return;
-            if (key == SDL_SCANCODE_F11) toggle_fullscreen();
-            if (key == SDL_SCANCODE_F12) take_screenshot();
+            if (key == Key::F11) toggle_fullscreen();
+            if (key == Key::F12) take_screenshot();
             return;
         }
         const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0,
                              (event.keysym.mod & KMOD_CTRL) != 0};
         deliver_key_bytes(make_bytes(key));
         deliver_chars(key_chars(key, state, false));
+    }
+
+    static void key_up(Key key) {
+        if (!backend_key(key)) deliver_key_bytes(break_bytes(key));
     }
 
     void toggle_fullscreen() {

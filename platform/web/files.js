@@ -5,7 +5,7 @@
   const DATA = '/data';
   const WIDTH = 320, HEIGHT = 200;
   const STORE = 'files';
-  // Event kinds and key flags as platform/web.cpp takes them.
+  // Event kinds and key flags as web.cpp takes them.
   const KEY_DOWN = 1, KEY_UP = 2, TEXT = 3, MOTION = 4, BUTTONS = 5, FOCUS_LOST = 6;
   const SHIFT = 1, NUM_LOCK = 2, CTRL = 4, REPEAT = 8;
   const NAME_RULE = /^[a-z0-9._]{1,12}$/;

@@ -11,7 +11,7 @@
 #include "platform/keymap.h"
 #include "platform/present.h"
 
-// The page side (web/files.js keeps the queue of events and draws).
+// The page side (files.js keeps the queue of events and draws).
 // clang-format off
 EM_JS(int, web_page_present, (), { return typeof document !== 'undefined' && !!Module.luma; });
 EM_JS(void, web_attach, (const void* screen, const void* palette), {
@@ -40,7 +40,7 @@ namespace {
 
 constexpr uint64_t kInputWait = 500;  // ms at most that waiting for input blocks
 
-// Event kinds and flags as web/files.js queues them.
+// Event kinds and flags as files.js queues them.
 enum EventKind { kNone, kKeyDown, kKeyUp, kText, kMotion, kButtons, kFocusLost };
 enum KeyFlag { kShift = 1, kNumLock = 2, kCtrl = 4, kRepeat = 8 };
 
@@ -140,17 +140,13 @@ private:
     void handle(const Event& e) {
         if (replaying() && e.kind != kFocusLost) {
             if (e.kind != kKeyDown) return;
-            const SDL_Scancode key = scancode_for_code(e.text);
-            if (key == SDL_SCANCODE_ESCAPE && (e.flags & kShift) != 0) end_replay();
-            if (key != SDL_SCANCODE_F12) return;
+            const Key key = key_for_code(e.text);
+            if (key == Key::Escape && (e.flags & kShift) != 0) end_replay();
+            if (key != Key::F12) return;
         }
         switch (e.kind) {
-            case kKeyDown: key_down(scancode_for_code(e.text), e.flags); break;
-            case kKeyUp: {
-                const SDL_Scancode key = scancode_for_code(e.text);
-                if (key != SDL_SCANCODE_F12) deliver_key_bytes(break_bytes(key));
-                break;
-            }
+            case kKeyDown: key_down(key_for_code(e.text), e.flags); break;
+            case kKeyUp: key_up(key_for_code(e.text)); break;
             case kText: deliver_chars(utf8_to_cp437(e.text)); break;
             case kMotion:
                 if (captured_) deliver_mouse_motion(e.a, e.b);
@@ -165,14 +161,18 @@ private:
     }
 
     // F11 (fullscreen) is the page's own; F12 takes a screenshot.
-    static void key_down(SDL_Scancode key, int flags) {
-        if (key == SDL_SCANCODE_F12) {
+    static void key_down(Key key, int flags) {
+        if (key == Key::F12) {
             if ((flags & kRepeat) == 0) take_screenshot();
             return;
         }
         const KeyState state{(flags & kShift) != 0, (flags & kNumLock) != 0, (flags & kCtrl) != 0};
         deliver_key_bytes(make_bytes(key));
         deliver_chars(key_chars(key, state, false));
+    }
+
+    static void key_up(Key key) {
+        if (key != Key::F12) deliver_key_bytes(break_bytes(key));
     }
 
     uint32_t lut_[256] = {};

@@ -1,0 +1,12 @@
+// SDL's keys as the platform's keys.
+#pragma once
+#include <SDL2/SDL_scancode.h>
+
+#include "platform/keymap.h"
+
+namespace platform::detail {
+
+// Key::None for a key the PC keyboard lacks.
+Key platform_key(SDL_Scancode scancode);
+
+}  // namespace platform::detail
