@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,26 +57,11 @@ std::string no_data_text(const std::string& program, const std::vector<std::stri
            "oder \"build/mkdata VERZEICHNIS\".\n";
 }
 
-// Why a directory could not be made, in words.
-std::string reason(const std::error_code& ec) {
-    switch (ec.value()) {
-        case EACCES:
-        case EPERM: return "keine Berechtigung";
-        case EROFS: return "Datenträger schreibgeschützt";
-        case ENOSPC: return "Datenträger voll";
-        case EEXIST:
-        case ENOTDIR: return "ein Teil des Pfades ist eine Datei";
-        default: return ec.message();
-    }
-}
-
 // Makes dir with its missing parents; says on stderr when that fails.
 bool made(const std::string& program, const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!ec) return true;
+    if (make_directories(dir)) return true;
     std::fprintf(stderr, "%s: das Datenverzeichnis %s lässt sich nicht anlegen (%s).\n", program.c_str(), dir.c_str(),
-                 reason(ec).c_str());
+                 error_meaning(dos_error_code()));
     return false;
 }
 

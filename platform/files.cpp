@@ -394,6 +394,15 @@ bool make_directory(const std::string& path) {
     return false;
 }
 
+bool make_directories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (!ec) return true;
+    errno = ec.value();
+    note_error(5);
+    return false;
+}
+
 bool directory_exists(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(read_path(path), ec);

@@ -107,6 +107,8 @@ struct QuitRequest {};
 [[noreturn]] void run_error(int code, const std::string& file = "");
 // "Laufzeitfehler 2: Datei nicht gefunden (level.lvl)" (UTF-8, for stderr).
 std::string run_error_text(int code, const std::string& file);
+// The run time's words for an error code ("Datei nicht gefunden", "Zugriff verweigert", ...).
+const char* error_meaning(int code);
 // Why path could not be opened for reading, right after the failed open, to
 // follow its name: "ist ein Verzeichnis" or "lässt sich nicht lesen: " and the
 // meaning of dos_error_code() ("Datei nicht gefunden", "Zugriff verweigert", ...).
@@ -298,6 +300,8 @@ bool replace_file(const std::string& from, const std::string& to);
 // temporary file gone (dos_error_code() says why).
 bool write_whole_file(const std::string& path, const void* bytes, size_t size);
 bool make_directory(const std::string& path);
+// make_directory with the missing parents.
+bool make_directories(const std::string& path);
 bool directory_exists(const std::string& path);  // through read_path
 // The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory
 // with its separator, or "") holds nothing, in any case; "" when all are taken.

@@ -43,49 +43,6 @@ constexpr const char* kCommonOptions =
     "  --help           diese Hilfe\n"
     "  --version        Name und Version\n";
 
-const char* error_meaning(int code) {
-    switch (code) {
-        case 2: return "Datei nicht gefunden";
-        case 3: return "Pfad nicht gefunden";
-        case 4: return "Zu viele offene Dateien";
-        case 5: return "Zugriff verweigert";
-        case 6: return "Ungültiges Datei-Handle";
-        case 12: return "Ungültiger Dateizugriffscode";
-        case 15: return "Ungültige Laufwerksnummer";
-        case 16: return "Aktuelles Verzeichnis kann nicht entfernt werden";
-        case 17: return "Umbenennen über Laufwerke hinweg nicht möglich";
-        case 18: return "Keine weiteren Dateien";
-        case 100: return "Lesefehler auf Datenträger";
-        case 101: return "Schreibfehler auf Datenträger";
-        case 102: return "Datei nicht zugeordnet";
-        case 103: return "Datei nicht geöffnet";
-        case 104: return "Datei nicht zum Lesen geöffnet";
-        case 105: return "Datei nicht zum Schreiben geöffnet";
-        case 106: return "Ungültiges numerisches Format";
-        case 150: return "Datenträger schreibgeschützt";
-        case 151: return "Unbekannte Einheit";
-        case 152: return "Laufwerk nicht bereit";
-        case 153: return "Unbekannter Befehl";
-        case 154: return "CRC-Fehler in den Daten";
-        case 155: return "Ungültige Länge der Laufwerksanforderung";
-        case 156: return "Positionierfehler auf Datenträger";
-        case 157: return "Unbekannter Datenträgertyp";
-        case 158: return "Sektor nicht gefunden";
-        case 159: return "Drucker ohne Papier";
-        case 160: return "Fehler beim Schreiben auf ein Gerät";
-        case 161: return "Fehler beim Lesen von einem Gerät";
-        case 162: return "Hardwarefehler";
-        case 200: return "Division durch Null";
-        case 201: return "Bereichsüberschreitung";
-        case 202: return "Stapelüberlauf";
-        case 203: return "Heap-Überlauf";
-        case 204: return "Ungültige Zeigeroperation";
-        case 205: return "Gleitkommaüberlauf";
-        case 206: return "Gleitkommaunterlauf";
-        case 207: return "Ungültige Gleitkommaoperation";
-        default: return "Unbekannter Fehler";
-    }
-}
 
 std::optional<long> number(const char* text) {
     char* end = nullptr;
@@ -253,6 +210,50 @@ void note_replay_version(const ProgramInfo& info) {
 }
 
 }  // namespace
+
+const char* error_meaning(int code) {
+    switch (code) {
+        case 2: return "Datei nicht gefunden";
+        case 3: return "Pfad nicht gefunden";
+        case 4: return "Zu viele offene Dateien";
+        case 5: return "Zugriff verweigert";
+        case 6: return "Ungültiges Datei-Handle";
+        case 12: return "Ungültiger Dateizugriffscode";
+        case 15: return "Ungültige Laufwerksnummer";
+        case 16: return "Aktuelles Verzeichnis kann nicht entfernt werden";
+        case 17: return "Umbenennen über Laufwerke hinweg nicht möglich";
+        case 18: return "Keine weiteren Dateien";
+        case 100: return "Lesefehler auf Datenträger";
+        case 101: return "Schreibfehler auf Datenträger";
+        case 102: return "Datei nicht zugeordnet";
+        case 103: return "Datei nicht geöffnet";
+        case 104: return "Datei nicht zum Lesen geöffnet";
+        case 105: return "Datei nicht zum Schreiben geöffnet";
+        case 106: return "Ungültiges numerisches Format";
+        case 150: return "Datenträger schreibgeschützt";
+        case 151: return "Unbekannte Einheit";
+        case 152: return "Laufwerk nicht bereit";
+        case 153: return "Unbekannter Befehl";
+        case 154: return "CRC-Fehler in den Daten";
+        case 155: return "Ungültige Länge der Laufwerksanforderung";
+        case 156: return "Positionierfehler auf Datenträger";
+        case 157: return "Unbekannter Datenträgertyp";
+        case 158: return "Sektor nicht gefunden";
+        case 159: return "Drucker ohne Papier";
+        case 160: return "Fehler beim Schreiben auf ein Gerät";
+        case 161: return "Fehler beim Lesen von einem Gerät";
+        case 162: return "Hardwarefehler";
+        case 200: return "Division durch Null";
+        case 201: return "Bereichsüberschreitung";
+        case 202: return "Stapelüberlauf";
+        case 203: return "Heap-Überlauf";
+        case 204: return "Ungültige Zeigeroperation";
+        case 205: return "Gleitkommaüberlauf";
+        case 206: return "Gleitkommaunterlauf";
+        case 207: return "Ungültige Gleitkommaoperation";
+        default: return "Unbekannter Fehler";
+    }
+}
 
 std::string run_error_text(int code, const std::string& file) {
     std::string text = "Laufzeitfehler " + std::to_string(code) + ": " + error_meaning(code);

@@ -187,11 +187,9 @@ constexpr char kUsage[] =
 
 int MakeDataSet(const std::vector<std::string>& args) {
     const std::string& dir = args[0];
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
+    if (!platform::make_directories(dir)) {
         std::fprintf(stderr, "mkdata: Verzeichnis %s lässt sich nicht anlegen: %s\n", dir.c_str(),
-                     ec.message().c_str());
+                     platform::error_meaning(platform::dos_error_code()));
         return 1;
     }
     auto entries = mkdata::registry();
