@@ -1,7 +1,6 @@
 #include "platform/script.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +20,7 @@ std::string trim(const std::string& s) {
 }
 
 // A screenshot's name: a plain file name ending in .png, in any case.
-bool is_shot_name(const std::string& name) {
-    constexpr size_t kExtension = 4;
-    if (!is_plain_name(name) || name.size() <= kExtension) return false;
-    std::string extension = name.substr(name.size() - kExtension);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".png";
-}
+bool is_shot_name(const std::string& name) { return is_plain_name(name) && wildcard_match("?*.png", name); }
 
 // A button state by name, or as the driver's bits 0..7 (4 = middle).
 int button_bits(const std::string& name) {
