@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "gfx/afs.h"
+#include "gfx/ags.h"
 #include "gfx/png_read.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
@@ -293,4 +294,34 @@ PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind,
         result.off_palette = MapToPalette(png, Kind, Palette, result.picture);
     result.ok = true;
     return result;
+}
+
+IndexedPicture Tile_Sheet(const Byte* Set) {
+    constexpr int Rows = TileSetTiles / TileSheetColumns;
+    std::vector<Byte> screen(platform::kScreenBytes);
+    Byte* const base = V_Base_Screen;
+    V_Base_Screen = screen.data();
+    constexpr uint32_t AllColumns = (uint32_t{1} << TileSheetColumns) - 1;
+    std::array<Byte, TileSheetColumns> numbers;
+    for (int J = 0; J < Rows; ++J) {
+        for (int I = 0; I < TileSheetColumns; ++I) numbers[I] = Byte(J * TileSheetColumns + I);
+        VSchreibeBS16Reihe(0, Word(TileSide * J), Set, numbers.data(), AllColumns);
+    }
+    V_Base_Screen = base;
+    IndexedPicture sheet;
+    sheet.Width = platform::kScreenWidth;
+    sheet.Height = TileSide * Rows;
+    sheet.Pixels.assign(screen.begin(), screen.begin() + sheet.Width * sheet.Height);
+    return sheet;
+}
+
+std::vector<Byte> Tiles_From_Picture(const IndexedPicture& Picture, int Columns, int Count) {
+    std::vector<Byte> set(size_t(TileSetTiles) * TileSide * TileSide);
+    for (int n = 0; n < std::min(Count, TileSetTiles); ++n) {
+        const Longint left = n % Columns * TileSide, top = n / Columns * TileSide;
+        for (Longint y = 0; y < TileSide; ++y)
+            std::copy_n(Picture.Pixels.begin() + (top + y) * Picture.Width + left, TileSide,
+                        set.begin() + (n * TileSide + y) * TileSide);
+    }
+    return set;
 }

@@ -58,3 +58,14 @@ struct PngConversion {
 // once per colour.
 PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette,
                                bool MapIndexed = false);
+
+// Tile sets: 240 tiles of 16 x 16 pixels, tile n at byte 256 n.
+constexpr Longint TileSide = 16;
+constexpr int TileSetTiles = 240;
+constexpr int TileSheetColumns = 20;
+// The 240 tiles drawn as the tile picker draws them, 20 to a row: a picture
+// of 320 x 192 pixels (its palette left black).
+IndexedPicture Tile_Sheet(const Byte* Set);
+// The first Count tiles (at most 240) cut from Picture row by row, Columns to
+// a row, as a tile set; the others are 0. The picture holds them all.
+std::vector<Byte> Tiles_From_Picture(const IndexedPicture& Picture, int Columns, int Count);

@@ -388,6 +388,19 @@ bool write_whole_file(const std::string& path, const void* bytes, size_t size) {
     return written;
 }
 
+std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why) {
+    File in;
+    const int64_t size = in.open_read(path) ? in.size() : -1;
+    if (size > int64_t(max_bytes)) {
+        why = "ist mit " + std::to_string(size) + " Bytes zu groß";
+        return std::nullopt;
+    }
+    std::string bytes(size_t(std::max<int64_t>(size, 0)), '\0');
+    if (size >= 0 && in.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
+    why = why_not_readable(path);
+    return std::nullopt;
+}
+
 bool make_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return true;
     note_error(5);

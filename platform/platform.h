@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,9 @@ bool replace_file(const std::string& from, const std::string& to);
 // replaces path only when whole; on failure path is as it was and the
 // temporary file gone (dos_error_code() says why).
 bool write_whole_file(const std::string& path, const void* bytes, size_t size);
+// The whole file when it can be read and holds at most max_bytes; else
+// nullopt and why not ("ist mit N Bytes zu groß", or why_not_readable).
+std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why);
 bool make_directory(const std::string& path);
 // make_directory with the missing parents.
 bool make_directories(const std::string& path);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gfx/afs.h"
-#include "gfx/ags.h"
 #include "gfx/picture_file.h"
 #include "gfx/png_read.h"
 #include "memory/vmm.h"
@@ -19,11 +18,8 @@ namespace {
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-constexpr int SheetColumns = 20;
-constexpr int SheetRows = 12;
-constexpr Longint TileSide = 16;
 constexpr size_t TileSetBytes = 240 * 16 * 16;
-constexpr int64_t MostInputBytes = 16 << 20;
+constexpr size_t MostInputBytes = 16 << 20;
 
 const char* const Usage =
     "pictool - Bilder als PNG hinaus und wieder herein\n"
@@ -117,18 +113,11 @@ bool AllBlack(const TColor& Palette) {
 }
 
 // The whole file, when it can be read and is at most 16 MiB; else why not.
-std::optional<std::vector<Byte>> FileBytes(const std::string& Name, std::string& Why) {
-    platform::File file;
-    const int64_t size = file.open_read(Name) ? file.size() : -1;
-    if (size > MostInputBytes) {
-        Why = "ist mit " + std::to_string(size) + " Bytes zu groß";
-        return std::nullopt;
-    }
-    std::vector<Byte> bytes(size_t(std::max<int64_t>(size, 0)));
-    if (size >= 0 && file.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
-    Why = platform::why_not_readable(Name);
-    return std::nullopt;
+std::optional<std::string> FileBytes(const std::string& Name, std::string& Why) {
+    return platform::read_whole_file(Name, MostInputBytes, Why);
 }
+
+const Byte* BytesOf(const std::string& Bytes) { return reinterpret_cast<const Byte*>(Bytes.data()); }
 
 int ToPng(const Call& C) {
     const std::optional<PictureKind> kind = Picture_Kind(C.In);
@@ -174,16 +163,16 @@ int FromPng(const Call& C) {
     const std::optional<PictureKind> kind = Picture_Kind(C.Out);
     if (!kind) return WrongCall(C.Out + " endet nicht auf .pic, .cel oder .mon.");
     std::string why;
-    const std::optional<std::vector<Byte>> bytes = FileBytes(C.In, why);
+    const std::optional<std::string> bytes = FileBytes(C.In, why);
     if (!bytes) return Failed(C.In + " " + why + ".");
-    const bool indexed = Png_Is_Indexed(bytes->data(), bytes->size());
+    const bool indexed = Png_Is_Indexed(BytesOf(*bytes), bytes->size());
     TColor palette{};
     if (C.Palette || !indexed) {
         const std::optional<TColor> chosen = ChosenPalette(C);
         if (!chosen) return ExitFailed;
         palette = *chosen;
     }
-    const PngConversion png = Picture_From_Png(bytes->data(), bytes->size(), *kind, palette, C.Palette.has_value());
+    const PngConversion png = Picture_From_Png(BytesOf(*bytes), bytes->size(), *kind, palette, C.Palette.has_value());
     if (!png.ok) return Failed(C.In + " " + png.why + ".");
     if (!Write_Picture_File(C.Out, *kind, png.picture)) return NotWritten(C.Out);
     if (indexed && !C.Palette) HintOwnPalette(C.In, *kind, png.picture);
@@ -195,35 +184,16 @@ int FromPng(const Call& C) {
     return 0;
 }
 
-// The 240 tiles drawn as the tile picker draws them, row by row.
-IndexedPicture TileSheet(const std::vector<Byte>& Set) {
-    std::vector<Byte> screen(platform::kScreenBytes);
-    Byte* const base = V_Base_Screen;
-    V_Base_Screen = screen.data();
-    constexpr uint32_t AllColumns = (uint32_t{1} << SheetColumns) - 1;
-    std::array<Byte, SheetColumns> numbers;
-    for (int J = 0; J < SheetRows; ++J) {
-        for (int I = 0; I < SheetColumns; ++I) numbers[I] = Byte(J * SheetColumns + I);
-        VSchreibeBS16Reihe(0, Word(TileSide * J), Set.data(), numbers.data(), AllColumns);
-    }
-    V_Base_Screen = base;
-    IndexedPicture sheet;
-    sheet.Width = platform::kScreenWidth;
-    sheet.Height = TileSide * SheetRows;
-    sheet.Pixels.assign(screen.begin(), screen.begin() + sheet.Width * sheet.Height);
-    return sheet;
-}
-
 int Tiles(const Call& C) {
     std::string why;
-    const std::optional<std::vector<Byte>> set = FileBytes(C.In, why);
+    const std::optional<std::string> set = FileBytes(C.In, why);
     if (!set) return Failed(C.In + " " + why + ".");
     if (set->size() < TileSetBytes)
         return Failed(C.In + " ist kein Kachelsatz: " + std::to_string(set->size()) + " Bytes statt " +
                       std::to_string(TileSetBytes) + ".");
     const std::optional<TColor> palette = ChosenPalette(C);
     if (!palette) return ExitFailed;
-    IndexedPicture sheet = TileSheet(*set);
+    IndexedPicture sheet = Tile_Sheet(BytesOf(*set));
     sheet.Palette = *palette;
     return Write_Png_File(C.Out, sheet, false) ? 0 : NotWritten(C.Out);
 }
