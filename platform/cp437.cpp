@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -18,6 +19,20 @@ constexpr char32_t kUpperHalf[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Glyphs of the control bytes 00h..1Fh, and of 7Fh.
+constexpr char32_t kControlGlyphs[32] = {
+    0x2400, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char32_t kDeleteGlyph = 0x2302;
+
+char32_t glyph_of(uint8_t b) {
+    if (b < 0x20) return kControlGlyphs[b];
+    if (b == 0x7F) return kDeleteGlyph;
+    return b < 0x80 ? char32_t(b) : kUpperHalf[b - 0x80];
+}
 
 // Next code point of utf8 from position i; malformed bytes give U+FFFD.
 char32_t next_code_point(std::string_view utf8, size_t& i) {
@@ -82,6 +97,31 @@ std::string cp437_to_utf8(std::string_view cp437) {
     for (const char c : cp437) {
         const auto b = static_cast<uint8_t>(c);
         append_utf8(out, b < 0x80 ? char32_t(b) : kUpperHalf[b - 0x80]);
+    }
+    return out;
+}
+
+std::string cp437_to_utf8_glyphs(std::string_view cp437) {
+    std::string out;
+    for (const char c : cp437) append_utf8(out, glyph_of(static_cast<uint8_t>(c)));
+    return out;
+}
+
+std::optional<std::string> utf8_glyphs_to_cp437(std::string_view utf8, char32_t& Bad) {
+    static const std::unordered_map<char32_t, char> bytes = [] {
+        std::unordered_map<char32_t, char> table;
+        for (int b = 0; b < 256; ++b) table.emplace(glyph_of(uint8_t(b)), char(b));
+        return table;
+    }();
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = next_code_point(utf8, i);
+        const auto found = bytes.find(cp);
+        if (found == bytes.end()) {
+            Bad = cp;
+            return std::nullopt;
+        }
+        out += found->second;
     }
     return out;
 }

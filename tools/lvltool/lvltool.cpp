@@ -9,9 +9,11 @@
 #include "gfx/picture_file.h"
 #include "level/level_file.h"
 #include "level/record_fields.h"
+#include "level/level_lists.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
+#include "tools/lvltool/level_map.h"
 #include "ui/tak_start.h"
 #include "view/level_picture.h"
 
@@ -21,7 +23,7 @@ constexpr int ExitDamaged = 1;
 constexpr int ExitUsage = 2;
 
 const char* const Usage =
-    "lvltool - Leveldateien ansehen und neu schreiben\n"
+    "lvltool - Leveldateien ansehen, neu schreiben und mit Tiled bearbeiten\n"
     "\n"
     "  lvltool info DATEI\n"
     "      Zeigt den Kopf und jeden Block der Datei in Dateireihenfolge, einen\n"
@@ -61,7 +63,28 @@ const char* const Usage =
     "      Fehlende Bilder und Kachelsätze bleiben weg und stehen auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
-    "Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
+    "  lvltool totmx EIN.lvl AUS.tmx [--palette DATEI]\n"
+    "      Schreibt den Level als Karte für den Karteneditor Tiled (TMX, Kacheln\n"
+    "      16 x 16). Neben AUS.tmx: je Kachelsatz AUS_NAME.tsx und AUS_NAME.png\n"
+    "      (die 240 Kacheln wie bei pictool tiles), die Bilder der Figuren in\n"
+    "      AUS_bilder/. Jede Ebene wird eine Kachelebene, ihre Felder stehen als\n"
+    "      Eigenschaften daran (Solid, Draw, Back, Sprites, Prioritaet, GranX,\n"
+    "      GranY, PatternName); Schilder, Plattformen, Wesen und der Held werden\n"
+    "      Objekte der Ebene \"Figuren\" (Typen schild, plattform, wesen, held) mit\n"
+    "      ihren Feldern als Eigenschaften, an ihrem Ort im Level. Zu jeder\n"
+    "      Plattform gehören ein Objekt schalter und ein Rechteck bereich.\n"
+    "      Zellen, die eine Karte nicht halten kann, stehen auf stderr.\n"
+    "\n"
+    "  lvltool fromtmx KARTE AUS.lvl [--palette DATEI]\n"
+    "      Liest eine von Tiled gespeicherte Karte (TMX oder JSON, Kachelsätze\n"
+    "      eingebettet oder als .tsx/.tsj) und schreibt den Level nach AUS.lvl.\n"
+    "      Ein neuer Kachelsatz (ein PNG mit höchstens 240 Kacheln von 16 x 16)\n"
+    "      wird ein Kachelsatz des Levels; seine .dat-Datei kommt neben die Karte.\n"
+    "      Die Eigenschaften gelten; was übersprungen wird, steht auf stderr.\n"
+    "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
+    "\n"
+    "--palette DATEI nimmt die Palette einer .pic-, .cel- oder .mon-Datei statt\n"
+    "der von lib.pic. Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
     "falschem Aufruf.\n";
 
 std::string Quoted(const std::string& Text) {
@@ -161,7 +184,8 @@ int Failed(const std::string& Message) {
 
 // The usage, after what is wrong with the call.
 int WrongCall(const std::string& Command) {
-    const bool known = Command == "info" || Command == "resave" || Command == "render";
+    const bool known = Command == "info" || Command == "resave" || Command == "render" || Command == "totmx" ||
+                       Command == "fromtmx";
     std::fprintf(stderr, "lvltool: %s %s\n%s", known ? "falsche Argumente für" : "unbekannter Befehl", Command.c_str(),
                  Usage);
     return ExitUsage;
@@ -185,25 +209,25 @@ int Resave(const std::string& In, const std::string& Out) {
     return written.ok ? 0 : Failed(written.message);
 }
 
-struct RenderCall {
-    std::string In, Out, Layer;
+// "COMMAND IN OUT" with "OPTION VALUE" anywhere after COMMAND.
+struct Call {
+    std::string In, Out, Option;
 };
 
-// "render EIN AUS" with "--layer NAME" anywhere after "render".
-std::optional<RenderCall> RenderArguments(const std::vector<std::string>& Args) {
+std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::string& Option) {
     std::vector<std::string> names;
-    std::optional<std::string> layer;
+    std::optional<std::string> value;
     for (size_t i = 1; i < Args.size(); ++i) {
-        if (Args[i] != "--layer") {
+        if (Args[i] != Option) {
             names.push_back(Args[i]);
-        } else if (i + 1 < Args.size() && !layer) {
-            layer = Args[++i];
+        } else if (i + 1 < Args.size() && !value) {
+            value = Args[++i];
         } else {
             return std::nullopt;
         }
     }
     if (names.size() != 2) return std::nullopt;
-    return RenderCall{names[0], names[1], layer.value_or("")};
+    return Call{names[0], names[1], value.value_or("")};
 }
 
 std::string Absolute(const std::string& Name) {
@@ -228,7 +252,7 @@ void ListMissingTileSets(PEbene Only) {
 
 // The level drawn into one picture; lib.pic and the pictures come from the
 // data directory, the names on the command line from the current one.
-int Render(const RenderCall& Call) {
+int Render(const Call& Call) {
     const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
     if (!data) return ExitDamaged;
     const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
@@ -241,10 +265,10 @@ int Render(const RenderCall& Call) {
     if (!Read_Palette("lib.pic", palette, why)) return Failed(*data + "/lib.pic " + why + ".");
     const LevelReadResult read = Read_Level_For_Editor(in);
     if (!read.ok) return Failed(read.message);
-    const PEbene only = Call.Layer.empty() ? nullptr : LayerNamed(Call.Layer);
-    if (!Call.Layer.empty() && !only) {
+    const PEbene only = Call.Option.empty() ? nullptr : LayerNamed(Call.Option);
+    if (!Call.Option.empty() && !only) {
         Kill_Level();
-        return Failed("Level " + Call.In + " hat keine Ebene " + Call.Layer + ".");
+        return Failed("Level " + Call.In + " hat keine Ebene " + Call.Option + ".");
     }
     ListMissingTileSets(only);
     const IndexedPicture picture = Render_Level(only, palette);
@@ -255,12 +279,100 @@ int Render(const RenderCall& Call) {
     return 0;
 }
 
+std::string DirectoryOf(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    return slash == std::string::npos ? "" : Path.substr(0, slash + 1);
+}
+
+// The name without its directory and without a last ".tmx".
+std::string MapStem(const std::string& Path) {
+    std::string name = Path.substr(DirectoryOf(Path).size());
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmx") == 0) name.resize(name.size() - 4);
+    return name;
+}
+
+// The palette of --palette FILE or of lib.pic in Data; the reason on stderr when there is none.
+std::optional<TColor> ChosenPalette(const std::string& File, const std::string& Data) {
+    const std::string name = File.empty() ? Data + "/lib.pic" : File;
+    TColor palette;
+    std::string why;
+    if (Read_Palette(name, palette, why)) return palette;
+    Failed(name + " " + why + ".");
+    return std::nullopt;
+}
+
+void PrintNotes(const std::vector<std::string>& Notes) {
+    for (const std::string& note : Notes) std::fprintf(stderr, "lvltool: %s\n", note.c_str());
+}
+
+bool WriteFile(const std::string& Path, const std::string& Bytes) {
+    const std::string dir = DirectoryOf(Path);
+    if ((dir.empty() || platform::make_directories(dir)) && platform::write_whole_file(Path, Bytes.data(), Bytes.size()))
+        return true;
+    Failed(Path + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+    return false;
+}
+
+// The level as a map beside its tile sets and pictures; the map is written last.
+int ToTmx(const Call& Call) {
+    const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
+    if (!data) return ExitDamaged;
+    const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
+    const std::string palette_file = Call.Option.empty() ? "" : Absolute(Call.Option);
+    platform::enter_data_dir(*data);
+    Start_Modules(Modul::AFS);
+    VMM_Dir.clear();
+    const std::optional<TColor> palette = ChosenPalette(palette_file, *data);
+    if (!palette) return ExitDamaged;
+    const LevelReadResult read = Read_Level_For_Editor(in);
+    if (!read.ok) return Failed(read.message);
+    const MapExport exported = Level_To_Map(MapStem(out), *palette);
+    Kill_Level();
+    PrintNotes(exported.Notes);
+    for (const MapFile& file : exported.Files)
+        if (!WriteFile(DirectoryOf(out) + file.Path, file.Bytes)) return ExitDamaged;
+    return WriteFile(out, tiled::Tmx_Text(exported.Map)) ? 0 : ExitDamaged;
+}
+
+// The palette for pictures without one: --palette FILE, else lib.pic when the
+// data directory has it.
+std::optional<TColor> ImportPalette(const std::string& File) {
+    if (!File.empty()) return ChosenPalette(File, "");
+    const std::optional<std::string> data =
+        platform::find_data_dir(platform::data_places(platform::fixed_data_dir()), {"lib.pic"});
+    TColor palette;
+    std::string why;
+    if (data && Read_Palette(*data + "/lib.pic", palette, why)) return palette;
+    return std::nullopt;
+}
+
+int FromTmx(const Call& Call) {
+    VMM_Init();
+    VMM_Dir.clear();
+    const std::optional<TColor> palette = ImportPalette(Call.Option);
+    if (!palette && !Call.Option.empty()) return ExitDamaged;
+    const tiled::MapRead map = tiled::Read_Map_File(Call.In);
+    if (!map.ok) return Failed(map.why);
+    PrintNotes(map.notes);
+    const MapImport level = Level_From_Map(map.map, Call.In, palette ? &*palette : nullptr);
+    PrintNotes(level.Notes);
+    if (!level.ok) return Failed(level.why);
+    for (const MapFile& set : level.NewTileSets)
+        if (!WriteFile(DirectoryOf(Call.In) + set.Path, set.Bytes)) return ExitDamaged;
+    const LevelWriteResult written = Write_Level(Call.Out);
+    Kill_Level();
+    return written.ok ? 0 : Failed(written.message);
+}
+
 int Body(const std::vector<std::string>& Args) {
-    if (Args.size() == 2 && Args[0] == "info") return Info(Args[1]);
-    if (Args.size() == 3 && Args[0] == "resave") return Resave(Args[1], Args[2]);
-    if (!Args.empty() && Args[0] == "render")
-        if (const std::optional<RenderCall> call = RenderArguments(Args)) return Render(*call);
-    return WrongCall(Args[0]);
+    const std::string& command = Args[0];
+    if (Args.size() == 2 && command == "info") return Info(Args[1]);
+    if (Args.size() == 3 && command == "resave") return Resave(Args[1], Args[2]);
+    const std::optional<Call> call = Arguments(Args, command == "render" ? "--layer" : "--palette");
+    if (call && command == "render") return Render(*call);
+    if (call && command == "totmx") return ToTmx(*call);
+    if (call && command == "fromtmx") return FromTmx(*call);
+    return WrongCall(command);
 }
 
 }  // namespace
