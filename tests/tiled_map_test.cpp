@@ -144,8 +144,8 @@ zwei</property>
  <imagelayer id="5" name="Bild">
   <image source="bild.png" width="64" height="48"/>
  </imagelayer>
- <group id="3" name="g" parallaxy="0.5">
-  <layer id="4" name="Himmel" width="4" height="3" visible="0" parallaxy="0.5">
+ <group id="3" name="g" visible="0" parallaxy="0.5">
+  <layer id="4" name="Himmel" width="4" height="3" parallaxy="0.5">
    <data encoding="base64" compression="zlib">
    )" + Base64(Zlib(LittleEndian(SkyGids))) +
            R"(
@@ -175,11 +175,11 @@ std::string KarteJson() {
     "parallaxx":0.5, "properties":[{ "name":"flags", "type":"int", "value":3 }],
     "type":"tilelayer", "visible":true, "width":4, "x":0, "y":0 },
   { "id":5, "image":"bild.png", "name":"Bild", "opacity":1, "type":"imagelayer", "visible":true, "x":0, "y":0 },
-  { "id":3, "name":"g", "opacity":1, "parallaxy":0.5, "type":"group", "visible":true, "x":0, "y":0,
+  { "id":3, "name":"g", "opacity":1, "parallaxy":0.5, "type":"group", "visible":false, "x":0, "y":0,
     "layers":[
      { "compression":"zlib", "data":")" +
            Base64(Zlib(LittleEndian(SkyGids))) + R"(", "encoding":"base64",
-       "height":3, "id":4, "name":"Himmel", "opacity":1, "parallaxy":0.5, "type":"tilelayer", "visible":false,
+       "height":3, "id":4, "name":"Himmel", "opacity":1, "parallaxy":0.5, "type":"tilelayer", "visible":true,
        "width":4, "x":0, "y":0 }] },
   { "draworder":"topdown", "id":2, "name":"Wesen", "opacity":1, "type":"objectgroup", "visible":true, "x":0, "y":0,
     "objects":[

@@ -10,6 +10,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -354,12 +357,14 @@ struct GroupState {
 constexpr int MaxGroupDepth = 64;
 
 // A layer inside groups: hidden with its group, its parallax times theirs.
-Layer NewLayer(LayerKind Kind, const GroupState& Group, bool Visible, double ParallaxX, double ParallaxY) {
+Layer NewLayer(const std::string& File, LayerKind Kind, const GroupState& Group, bool Visible, double ParallaxX,
+               double ParallaxY) {
     Layer l;
     l.Kind = Kind;
     l.Visible = Group.Visible && Visible;
     l.ParallaxX = Group.ParallaxX * ParallaxX;
     l.ParallaxY = Group.ParallaxY * ParallaxY;
+    if (!std::isfinite(l.ParallaxX) || !std::isfinite(l.ParallaxY)) Damaged(File, "Parallaxe zu groß");
     return l;
 }
 
@@ -522,7 +527,7 @@ private:
         if (!tiles && !objects && !group && kind != "imagelayer") return;  // not a layer
         const XmlFields f(File, E);
         if (kind == "imagelayer") return ImageLayerNote(File, f.Text("name"));
-        Layer l = NewLayer(objects ? LayerKind::Objects : LayerKind::Tiles, Group, f.Flag("visible", true),
+        Layer l = NewLayer(File, objects ? LayerKind::Objects : LayerKind::Tiles, Group, f.Flag("visible", true),
                            f.Num<double>("parallaxx", 1), f.Num<double>("parallaxy", 1));
         l.Id = f.Num<int>("id", 0);
         l.Name = f.Text("name");
@@ -675,7 +680,7 @@ private:
         if (kind == "imagelayer") return ImageLayerNote(File, f.Text("name"));
         const bool objects = kind == "objectgroup";
         if (kind != "tilelayer" && !objects && kind != "group") Damaged(File, "unbekannte Ebenenart " + Quoted(kind));
-        Layer l = NewLayer(objects ? LayerKind::Objects : LayerKind::Tiles, Group, f.Flag("visible", true),
+        Layer l = NewLayer(File, objects ? LayerKind::Objects : LayerKind::Tiles, Group, f.Flag("visible", true),
                            f.Real("parallaxx", 1), f.Real("parallaxy", 1));
         l.Id = f.Int<int>("id", 0);
         l.Name = f.Text("name");
@@ -733,26 +738,82 @@ std::optional<std::string> FileText(const std::string& Path, std::string& Why) {
 
 // ---------------------------------------------------------------- the writer
 
-// tinyxml2's printer with one blank of indent per level, as the map editor
-// writes, and layer data passed through as it is.
+// Gids as the map editor writes CSV: a row a line, a comma after every gid
+// but the last. Gids below 1000 (nearly all) come from a table.
+class CsvCells {
+public:
+    CsvCells() {
+        for (uint32_t g = 0; g < TableSize; ++g) {
+            char* end = std::to_chars(table_[g].text, table_[g].text + 3, g).ptr;
+            *end++ = ',';
+            table_[g].length = uint8_t(end - table_[g].text);
+        }
+    }
+    // One row into Out, which has room for 11 bytes a gid and the line end.
+    char* Row(const uint32_t* Gids, size_t Count, char* Out) const {
+        for (const uint32_t* g = Gids; g != Gids + Count; ++g) {
+            if (*g < TableSize) {
+                std::memcpy(Out, table_[*g].text, 4);
+                Out += table_[*g].length;
+            } else {
+                Out = std::to_chars(Out, Out + 10, *g).ptr;
+                *Out++ = ',';
+            }
+        }
+        *Out++ = '\n';
+        return Out;
+    }
+
+private:
+    static constexpr uint32_t TableSize = 1000;
+    struct Cell {
+        char text[4];
+        uint8_t length;
+    };
+    std::array<Cell, TableSize> table_;
+};
+
+// tinyxml2's printer writing into one string, with one blank of indent per
+// level as the map editor writes, and layer data formatted in place.
 class TmxPrinter : public tinyxml2::XMLPrinter {
 public:
-    TmxPrinter() { PushDeclaration(R"(xml version="1.0" encoding="UTF-8")"); }
+    explicit TmxPrinter(size_t Reserve) {
+        out_.reserve(Reserve);
+        PushDeclaration(R"(xml version="1.0" encoding="UTF-8")");
+    }
 
     void Attribute(const char* Name, const std::string& Value) { PushAttribute(Name, Value.c_str()); }
     void Attribute(const char* Name, int64_t Value) { PushAttribute(Name, Value); }
     void Attribute(const char* Name, double Value) { PushAttribute(Name, NumberText(Value).c_str()); }
-    // Text that needs no escaping (digits, commas, line ends), on lines of its own.
-    void PlainText(const std::string& Text) {
+    // The gids as CSV text on lines of their own.
+    void Csv(const std::vector<uint32_t>& Gids, int Width) {
+        static const CsvCells cells;
         PushText("\n");
-        Write(Text.data(), Text.size());
+        const size_t row = size_t(std::max(Width, 1));
+        std::vector<char> line(row * 11 + 1);
+        for (size_t at = 0; at < Gids.size(); at += row) {
+            const char* end = cells.Row(Gids.data() + at, std::min(row, Gids.size() - at), line.data());
+            out_.append(line.data(), size_t(end - line.data()));
+        }
+        if (!Gids.empty()) out_.erase(out_.size() - 2, 1);  // no comma after the last gid
     }
-    std::string Text() const { return std::string(CStr(), size_t(CStrSize() - 1)); }
+    std::string Text() { return std::move(out_); }
 
 protected:
-    void PrintSpace(int Depth) override {
-        for (int i = 0; i < Depth; ++i) Putc(' ');
+    void PrintSpace(int Depth) override { out_.append(size_t(Depth), ' '); }
+    void Print(const char* Format, ...) override {
+        va_list args;
+        va_start(args, Format);
+        char text[256];
+        const int length = std::vsnprintf(text, sizeof text, Format, args);
+        va_end(args);
+        if (length > 0) out_.append(text, std::min(size_t(length), sizeof text - 1));
     }
+    void Write(const char* Data, size_t Size) override { out_.append(Data, Size); }
+    void Putc(char C) override { out_.push_back(C); }
+
+private:
+    std::string out_;
 };
 
 void PrintProperties(TmxPrinter& P, const Properties& List) {
@@ -795,23 +856,6 @@ void PrintTilesetBody(TmxPrinter& P, const Tileset& T) {
         PrintImage(P, tile.Image, tile.Width, tile.Height);
         P.CloseElement();
     }
-}
-
-// Gids as the map editor writes CSV: a row a line, a comma after every gid but the last.
-std::string CsvText(const std::vector<uint32_t>& Gids, int Width) {
-    std::string text(Gids.size() * 11 + 1, '\0');
-    char* p = text.data();
-    int column = 0;
-    for (size_t i = 0; i < Gids.size(); ++i) {
-        p = std::to_chars(p, p + 10, Gids[i]).ptr;
-        if (i + 1 < Gids.size()) *p++ = ',';
-        if (++column == Width || i + 1 == Gids.size()) {
-            *p++ = '\n';
-            column = 0;
-        }
-    }
-    text.resize(size_t(p - text.data()));
-    return text;
 }
 
 void PrintLayerStart(TmxPrinter& P, const char* Element, const Layer& L) {
@@ -860,7 +904,7 @@ void PrintLayer(TmxPrinter& P, const Map& M, const Layer& L) {
         PrintProperties(P, L.Props);
         P.OpenElement("data");
         P.Attribute("encoding", std::string("csv"));
-        P.PlainText(CsvText(L.Gids, M.Width));
+        P.Csv(L.Gids, M.Width);
         P.CloseElement();
     }
     P.CloseElement();
@@ -892,7 +936,9 @@ MapRead Read_Map_File(const std::string& Path) {
 }
 
 std::string Tmx_Text(const Map& M) {
-    TmxPrinter p;
+    size_t cells = 0;
+    for (const Layer& l : M.Layers) cells += l.Gids.size() + size_t(M.Height);
+    TmxPrinter p(cells * 11 + 65536);
     p.OpenElement("map");
     p.Attribute("version", std::string("1.8"));
     p.Attribute("orientation", M.Orientation);
@@ -920,7 +966,7 @@ std::string Tmx_Text(const Map& M) {
 }
 
 std::string Tsx_Text(const Tileset& T) {
-    TmxPrinter p;
+    TmxPrinter p(4096);
     p.OpenElement("tileset");
     p.Attribute("version", std::string("1.8"));
     PrintTilesetBody(p, T);
