@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tiled::MapRead r = tiled::Read_Map("welt/karte.tmx", bytes, [](const std::string& Path, std::string& Why) {
         return Serve(Path, Why, "welt/ground.tsx", GroundTsx);
     });
-    if (r.ok == r.why.empty()) std::abort();  // a refusal says why, a map read does not
+    if (r.ok != r.why.empty()) std::abort();  // a refusal says why, a map read does not
     if (r.ok && !r.map.Infinite) CheckWrittenReadsBack(r.map);
     return 0;
 }
