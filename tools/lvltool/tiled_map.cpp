@@ -85,10 +85,14 @@ bool LooksLikeXml(std::string_view Bytes) {
     return first != std::string_view::npos && Bytes[first] == '<';
 }
 
+// Why a file of Bytes is too large to read, to follow its name; "" when it is not.
+std::string TooLarge(uint64_t Bytes) {
+    if (Bytes <= MaxFileBytes) return "";
+    return "ist mit " + std::to_string(Bytes) + " Bytes zu groß (höchstens " + std::to_string(MaxFileBytes) + ")";
+}
+
 void CheckFileSize(const std::string& File, size_t Bytes) {
-    if (Bytes > MaxFileBytes)
-        throw Refusal{File + " ist mit " + std::to_string(Bytes) + " Bytes zu groß (höchstens " +
-                      std::to_string(MaxFileBytes) + ")."};
+    if (const std::string why = TooLarge(Bytes); !why.empty()) throw Refusal{File + " " + why + "."};
 }
 
 // ---------------------------------------------------------------- checked access
@@ -726,10 +730,7 @@ private:
 std::optional<std::string> FileText(const std::string& Path, std::string& Why) {
     platform::File file;
     const int64_t size = file.open_read(Path) ? file.size() : -1;
-    if (size > int64_t(MaxFileBytes)) {
-        Why = "ist mit " + std::to_string(size) + " Bytes zu groß (höchstens " + std::to_string(MaxFileBytes) + ")";
-        return std::nullopt;
-    }
+    if (size > 0 && !(Why = TooLarge(uint64_t(size))).empty()) return std::nullopt;
     std::string bytes(size_t(std::max<int64_t>(size, 0)), '\0');
     if (size >= 0 && file.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
     Why = platform::why_not_readable(Path);
