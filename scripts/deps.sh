@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when they are missing.
 # Usage: scripts/deps.sh [extra-package ...]
 set -e
-PACKAGES="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev $*"
+PACKAGES="build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev libtinyxml2-dev nlohmann-json3-dev zlib1g-dev libzstd-dev $*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

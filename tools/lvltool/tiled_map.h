@@ -15,6 +15,7 @@ namespace tiled {
 // bools, the object id for objects).
 struct Property {
     std::string Name, Type = "string", Value;
+    friend bool operator==(const Property&, const Property&) = default;
 };
 using Properties = std::vector<Property>;
 
@@ -26,6 +27,7 @@ struct TileImage {
     int Id = 0;
     std::string Image;  // as written: relative to the tile set's file
     int Width = 0, Height = 0;
+    friend bool operator==(const TileImage&, const TileImage&) = default;
 };
 
 struct Tileset {
@@ -41,6 +43,7 @@ struct Tileset {
     // Where the tile set's own file lies (the map's for an embedded one):
     // Image and the tiles' images are relative to it. Filled in by the reader.
     std::string BaseDir;
+    friend bool operator==(const Tileset&, const Tileset&) = default;
 };
 
 // Bits of a gid that flip or rotate the tile; the rest is the tile's gid.
@@ -54,6 +57,7 @@ struct Object {
     bool Point = false;
     bool Visible = true;
     Properties Props;
+    friend bool operator==(const Object&, const Object&) = default;
 };
 
 enum class LayerKind { Tiles, Objects };
@@ -67,6 +71,7 @@ struct Layer {
     std::vector<uint32_t> Gids;  // Tiles: width x height gids, row by row
     std::vector<Object> Objects;
     Properties Props;
+    friend bool operator==(const Layer&, const Layer&) = default;
 };
 
 struct Map {
@@ -77,6 +82,7 @@ struct Map {
     Properties Props;
     std::vector<Tileset> Tilesets;  // by FirstGid, ascending
     std::vector<Layer> Layers;      // bottom first; group layers flattened in order
+    friend bool operator==(const Map&, const Map&) = default;
 };
 
 // Opens a file the map names (an external tile set), by its path as the

@@ -1,0 +1,61 @@
+// Tiled maps: any bytes read as TMX or JSON, with one small external tile set
+// to be found beside the map and no other file. A map that reads is written as
+// TMX and read back: its layers, cells and tile sets must come back.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tools/lvltool/tiled_map.h"
+
+namespace {
+
+const std::string GroundTsx = R"(<?xml version="1.0" encoding="UTF-8"?>
+<tileset version="1.8" name="ground" tilewidth="16" tileheight="16" tilecount="4" columns="2">
+ <properties>
+  <property name="pattern" value="ground.dat"/>
+ </properties>
+ <image source="ground.png" width="32" height="32"/>
+</tileset>
+)";
+
+std::optional<std::string> Serve(const std::string& Path, std::string& Why, const std::string& Name,
+                                 const std::string& Text) {
+    if (Path == Name) return Text;
+    Why = "lässt sich nicht lesen: Datei nicht gefunden";
+    return std::nullopt;
+}
+
+bool SameShape(const tiled::Map& A, const tiled::Map& B) {
+    if (A.Width != B.Width || A.Height != B.Height || A.Layers.size() != B.Layers.size() ||
+        A.Tilesets.size() != B.Tilesets.size())
+        return false;
+    for (size_t i = 0; i < A.Layers.size(); ++i) {
+        const tiled::Layer &a = A.Layers[i], &b = B.Layers[i];
+        if (a.Kind != b.Kind || a.Gids != b.Gids || a.Objects.size() != b.Objects.size()) return false;
+    }
+    for (size_t i = 0; i < A.Tilesets.size(); ++i)
+        if (A.Tilesets[i].FirstGid != B.Tilesets[i].FirstGid) return false;
+    return true;
+}
+
+// The map written with its external tile sets embedded (their files are not
+// written here) and read back.
+void CheckWrittenReadsBack(tiled::Map M) {
+    for (tiled::Tileset& t : M.Tilesets) t.Source.clear();
+    const tiled::MapRead back =
+        tiled::Read_Map("neu.tmx", tiled::Tmx_Text(M),
+                        [](const std::string& Path, std::string& Why) { return Serve(Path, Why, "", ""); });
+    if (!back.ok || !SameShape(back.map, M)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const tiled::MapRead r = tiled::Read_Map("welt/karte.tmx", bytes, [](const std::string& Path, std::string& Why) {
+        return Serve(Path, Why, "welt/ground.tsx", GroundTsx);
+    });
+    if (r.ok != r.why.empty()) std::abort();  // a refusal says why, a map read does not
+    if (r.ok && !r.map.Infinite) CheckWrittenReadsBack(r.map);
+    return 0;
+}
