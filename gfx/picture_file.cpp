@@ -305,23 +305,23 @@ IndexedPicture Tile_Sheet(const Byte* Set) {
     std::array<Byte, TileSheetColumns> numbers;
     for (int J = 0; J < Rows; ++J) {
         for (int I = 0; I < TileSheetColumns; ++I) numbers[I] = Byte(J * TileSheetColumns + I);
-        VSchreibeBS16Reihe(0, Word(TileSide * J), Set, numbers.data(), AllColumns);
+        VSchreibeBS16Reihe(0, Word(TileSetSide * J), Set, numbers.data(), AllColumns);
     }
     V_Base_Screen = base;
     IndexedPicture sheet;
     sheet.Width = platform::kScreenWidth;
-    sheet.Height = TileSide * Rows;
+    sheet.Height = TileSetSide * Rows;
     sheet.Pixels.assign(screen.begin(), screen.begin() + sheet.Width * sheet.Height);
     return sheet;
 }
 
 std::vector<Byte> Tiles_From_Picture(const IndexedPicture& Picture, int Columns, int Count) {
-    std::vector<Byte> set(size_t(TileSetTiles) * TileSide * TileSide);
+    std::vector<Byte> set(size_t(TileSetTiles) * TileSetSide * TileSetSide);
     for (int n = 0; n < std::min(Count, TileSetTiles); ++n) {
-        const Longint left = n % Columns * TileSide, top = n / Columns * TileSide;
-        for (Longint y = 0; y < TileSide; ++y)
-            std::copy_n(Picture.Pixels.begin() + (top + y) * Picture.Width + left, TileSide,
-                        set.begin() + (n * TileSide + y) * TileSide);
+        const Longint left = n % Columns * TileSetSide, top = n / Columns * TileSetSide;
+        for (Longint y = 0; y < TileSetSide; ++y)
+            std::copy_n(Picture.Pixels.begin() + (top + y) * Picture.Width + left, TileSetSide,
+                        set.begin() + (n * TileSetSide + y) * TileSetSide);
     }
     return set;
 }

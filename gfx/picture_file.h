@@ -60,7 +60,7 @@ PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind,
                                bool MapIndexed = false);
 
 // Tile sets: 240 tiles of 16 x 16 pixels, tile n at byte 256 n.
-constexpr Longint TileSide = 16;
+constexpr Longint TileSetSide = 16;
 constexpr int TileSetTiles = 240;
 constexpr int TileSheetColumns = 20;
 // The 240 tiles drawn as the tile picker draws them, 20 to a row: a picture

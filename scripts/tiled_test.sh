@@ -43,7 +43,7 @@ field() { sed -n "s/.*[ ]$2=\\([-0-9]*\\).*/\\1/p"; }
 hero_x=$(info reference.lvl | grep '^held' | field x pX)
 hero_y=$(info reference.lvl | grep '^held' | field x pY)
 jq '(.layers[] | select(.name == "Boden") | .data[0]) =
-      (.tilesets[] | select(.source | test("ground")) | .firstgid) + 7
+      (.tilesets[] | select((.source // "") | test("ground")) | .firstgid) + 7
     | (.layers[] | select(.type == "objectgroup") | .objects[] | select(.type == "held")) |= (.x += 16 | .y -= 8)' \
   tiled.json >edited.json
 "$LVLTOOL" fromtmx edited.json edited.lvl
@@ -55,11 +55,14 @@ cell=$(od -An -tu1 -j $((offset + 2 + 532)) -N2 edited.lvl | tr -s ' ')
 [ "$cell" = " 7 0" ] || fail "the painted cell did not arrive: $cell"
 step "an edit in Tiled's JSON arrives: a painted cell and a moved hero"
 
-# Tiled draws the ground layer as lvltool does. Empty cells are transparent
-# there and colour 0 here, which is black in lib.pic.
-"$LVLTOOL" render reference.lvl render.png --layer Boden
-tmxrasterizer --no-smoothing --ignore-visibility --show-layer Boden demo.tmx tiled.png 2>/dev/null
-convert render.png -depth 8 rgb:render.rgb
-convert tiled.png -background black -flatten -depth 8 rgb:tiled.rgb
-cmp render.rgb tiled.rgb || fail "tmxrasterizer and lvltool render differ for layer Boden"
-step "tmxrasterizer draws the ground layer as lvltool render, pixel for pixel"
+# Tiled draws a layer as lvltool does (one without SPRITES, where lvltool
+# also draws the entities). Empty cells are transparent there and colour 0
+# here, which is black in lib.pic.
+for layer in Hinten Vorne; do
+  "$LVLTOOL" render reference.lvl render.png --layer "$layer"
+  tmxrasterizer --no-smoothing --ignore-visibility --show-layer "$layer" demo.tmx tiled.png 2>/dev/null
+  convert render.png -depth 8 rgb:render.rgb
+  convert tiled.png -background black -flatten -depth 8 rgb:tiled.rgb
+  cmp render.rgb tiled.rgb || fail "tmxrasterizer and lvltool render differ for layer $layer"
+done
+step "tmxrasterizer draws the layers Hinten and Vorne as lvltool render, pixel for pixel"

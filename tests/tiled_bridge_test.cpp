@@ -1,10 +1,12 @@
 // A level out as a Tiled map and back: exact for every field, edits made in
 // the map arrive, maps the game cannot hold are refused.
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "level/level_file.h"
 #include "level/level_lists.h"
+#include "tests/image_files.h"
 #include "tests/level_files.h"
 #include "tests/png_files.h"
 #include "tests/test_support.h"
@@ -120,6 +122,26 @@ TEST_F(TiledBridge, EveryFieldComesBackByteForByte) {
     EXPECT_EQ(saved(), before);
 }
 
+// Through the real map editor when it is installed (make tiled installs it):
+// saved again by it as TMX and as JSON, the odd level still comes back whole.
+TEST_F(TiledBridge, TiledKeepsEveryField) {
+    if (std::system("command -v tiled >/dev/null 2>&1") != 0) GTEST_SKIP() << "tiled is not installed";
+    const std::vector<Byte> before = opened(odd_level());
+    exported();
+    for (const std::string format : {"tmx", "json"}) {
+        const std::string again = "wieder." + format;
+        const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + dir() + " tiled --export-map " +
+                                    format + " karte.tmx " + again + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const tiled::MapRead read = tiled::Read_Map_File(again);
+        ASSERT_TRUE(read.ok) << read.why;
+        const MapImport back = imported(read.map);
+        ASSERT_TRUE(back.ok) << back.why;
+        EXPECT_EQ(saved(), before) << format;
+        Kill_Level();
+    }
+}
+
 TEST_F(TiledBridge, TheMapShowsWhatTheLevelHolds) {
     opened(odd_level());
     tiled::Map map = exported();
@@ -154,16 +176,17 @@ TEST_F(TiledBridge, CellsAMapCannotHoldAreNamed) {
     tiled::Map map = exported(&notes);
     EXPECT_EQ(layer(map, "vorne").Gids, (std::vector<uint32_t>{0, 10}));
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0], "Ebene vorne: 1 Zellen mit Kachelnummer ab 240 als leer geschrieben (das Spiel zeigt sie leer).");
+    EXPECT_EQ(notes[0],
+              "Ebene vorne: 1 Zellen mit Kachelnummer ab 240 als leer geschrieben (das Spiel zeigt sie leer).");
     EXPECT_EQ(notes[1], "Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.");
 }
 
 TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
     opened(odd_level());
     tiled::Map map = exported();
-    layer(map, "vorne").Gids[1] = 250;           // painted: tile 9 of the second tiles.dat
-    object(map, "held").X += 7;                  // moved
-    object(map, "bereich", 0).Width += 32;       // range stretched
+    layer(map, "vorne").Gids[1] = 250;      // painted: tile 9 of the second tiles.dat
+    object(map, "held").X += 7;             // moved
+    object(map, "bereich", 0).Width += 32;  // range stretched
     tiled::Object& wesen = object(map, "wesen");
     for (tiled::Property& p : wesen.Props)
         if (p.Name == "Leben") p.Value = "9";  // a changed property
@@ -173,9 +196,9 @@ TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
     added.ParallaxX = 0.25;
     added.Gids = {0, 0, 0, 0, 0, 0, 0, 484};  // unused.dat, tile 3
     map.Layers.insert(map.Layers.begin(), added);
-    std::swap(map.Layers[1], map.Layers[2]);     // reordered
-    map.Layers.erase(map.Layers.begin() + 3);    // "leer" deleted
-    layer(map, "vorne").Name = "Vorne";          // renamed
+    std::swap(map.Layers[1], map.Layers[2]);   // reordered
+    map.Layers.erase(map.Layers.begin() + 3);  // "leer" deleted
+    layer(map, "vorne").Name = "Vorne";        // renamed
     tiled::Layer& figures = layer(map, "Figuren");
     figures.Objects.erase(figures.Objects.begin());  // the sign deleted
     tiled::Object note;
@@ -217,13 +240,17 @@ TEST_F(TiledBridge, MapsTheGameCannotHoldAreRefused) {
         {[](tiled::Map& m) { m.Infinite = true; }, "unendlich"},
         {[](tiled::Map& m) { m.TileWidth = 32; }, "32 x 16 statt 16 x 16"},
         {[](tiled::Map& m) { m.Width = 20000; }, "höchstens 32767 Zellen"},
-        {[](tiled::Map& m) { layer(m, "vorne").Gids[0] |= 0x80000000u; }, "gespiegelte oder gedrehte Kachel in Zeile 1, Spalte 1"},
+        {[](tiled::Map& m) { layer(m, "vorne").Gids[0] |= 0x80000000u; },
+         "gespiegelte oder gedrehte Kachel in Zeile 1, Spalte 1"},
         {[](tiled::Map& m) { layer(m, "vorne").Gids[1] = 5000; }, "gid 5000 in Zeile 1, Spalte 2 liegt in keinem"},
         {[](tiled::Map& m) { layer(m, "vorne").Gids[1] = 2; }, "Kacheln aus zwei Kachelsätzen"},
         {[](tiled::Map& m) { layer(m, "Figuren").Objects.push_back(object(m, "held")); }, "mehr als einen Helden"},
-        {[&](tiled::Map& m) { set_prop(object(m, "plattform").Props, "Schalter", "9999"); }, "Schalter (schalter) fehlt"},
-        {[&](tiled::Map& m) { set_prop(object(m, "wesen").Props, "Leben", "40000"); }, "Leben ist keine ganze Zahl von -32768 bis 32767"},
-        {[&](tiled::Map& m) { set_prop(object(m, "wesen").Props, "Art", "-1"); }, "Art ist keine ganze Zahl von 0 bis 65535"},
+        {[&](tiled::Map& m) { set_prop(object(m, "plattform").Props, "Schalter", "9999"); },
+         "Schalter (schalter) fehlt"},
+        {[&](tiled::Map& m) { set_prop(object(m, "wesen").Props, "Leben", "40000"); },
+         "Leben ist keine ganze Zahl von -32768 bis 32767"},
+        {[&](tiled::Map& m) { set_prop(object(m, "wesen").Props, "Art", "-1"); },
+         "Art ist keine ganze Zahl von 0 bis 65535"},
         {[&](tiled::Map& m) { set_prop(m.Props, "Kommentar", "5 \u20AC"); }, "Zeichen U+20AC"},
         {[&](tiled::Map& m) { set_prop(m.Props, "Kommentar", std::string(256, 'x')); }, "länger als 255"},
         {[](tiled::Map& m) { object(m, "held").X = 1e6; }, "außerhalb der Koordinaten"},
@@ -251,7 +278,10 @@ TEST_F(TiledBridge, ATileSetAddedFromAnyPngBecomesOneOfTheLevel) {
             for (int k = 0; k < 3; ++k) rgba.push_back(left ? palette_[5][k] << 2 | palette_[5][k] >> 4 : 0);
             rgba.push_back(left ? 255 : 0);
         }
-    test::write_file("meine.png", test::png_file({.width = 32, .height = 16, .colour = test::Rgba}, rgba));
+    test::PngLayout layout;
+    layout.width = 32;
+    layout.height = 16;
+    test::write_file("meine.png", test::png_file(layout, rgba));
     tiled::Tileset mine;
     mine.FirstGid = 2000;
     mine.Name = "meine";

@@ -31,8 +31,8 @@ const std::string SignType = "schild", PlatType = "plattform", SwitchType = "sch
 
 // The fields the map holds as places and sizes, not as properties.
 bool IsPlace(const std::string& Field) {
-    static const std::set<std::string> places = {"pX", "pY", "SchalterX", "SchalterY", "minX",
-                                                 "minY", "maxX", "maxY", "dX", "dY"};
+    static const std::set<std::string> places = {"pX",   "pY",   "SchalterX", "SchalterY", "minX",
+                                                 "minY", "maxX", "maxY",      "dX",        "dY"};
     return places.count(Field) != 0;
 }
 
@@ -125,12 +125,12 @@ private:
         set.FirstGid = next_gid_;
         set.Name = stems_.Take(Name);
         set.Source = stem_ + "_" + set.Name + ".tsx";
-        set.TileWidth = set.TileHeight = TileSide;
+        set.TileWidth = set.TileHeight = TileSetSide;
         set.TileCount = TileSetTiles;
         set.Columns = TileSheetColumns;
         set.Image = stem_ + "_" + set.Name + ".png";
-        set.ImageWidth = TileSheetColumns * TileSide;
-        set.ImageHeight = TileSetTiles / TileSheetColumns * TileSide;
+        set.ImageWidth = TileSheetColumns * TileSetSide;
+        set.ImageHeight = TileSetTiles / TileSheetColumns * TileSetSide;
         next_gid_ += TileSetTiles;
         out_.Map.Tilesets.push_back(set);
         return out_.Map.Tilesets.back();
@@ -223,7 +223,8 @@ private:
     // Pictures of the entities: one collection for those centred on their
     // place, one for those standing on it.
     void AddPictureSets() {
-        for (PSign S = Sign_List_Anfang->Next; S != Sign_List_Ende; S = S->Next) Want(centred_, S->EditPic, S->EditName);
+        for (PSign S = Sign_List_Anfang->Next; S != Sign_List_Ende; S = S->Next)
+            Want(centred_, S->EditPic, S->EditName);
         for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) {
             Want(centred_, P->EditPic, P->EditName);
             Want(centred_, P->SchalterPic, P->SchalterName);
@@ -324,7 +325,8 @@ private:
         for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) AddPlat(layer, *P);
         for (PWesen W = Wesen_List_Anfang->Next; W != Wesen_List_Ende; W = W->Next)
             PlacedObject(layer, WesenType, W->pX, W->pY, standing_, W->EditName).Props = FieldProperties(*W);
-        if (Held) PlacedObject(layer, HeldType, Held->pX, Held->pY, standing_, Held->EditName).Props = FieldProperties(*Held);
+        if (Held)
+            PlacedObject(layer, HeldType, Held->pX, Held->pY, standing_, Held->EditName).Props = FieldProperties(*Held);
         out_.Map.Layers.push_back(std::move(layer));
     }
 
@@ -418,11 +420,6 @@ template <class R> void ReadFields(R& Record, const Properties& Props, const std
     Walk_Fields(reader, Record);
 }
 
-std::string DirectoryOf(const std::string& Path) {
-    const size_t slash = Path.rfind('/');
-    return slash == std::string::npos ? "" : Path.substr(0, slash + 1);
-}
-
 std::string Resolved(const std::string& BaseDir, const std::string& Path) {
     if (Path.empty() || Path[0] == '/' || BaseDir.empty()) return Path;
     return BaseDir.back() == '/' ? BaseDir + Path : BaseDir + "/" + Path;
@@ -471,7 +468,7 @@ private:
         if (m_.Orientation != "orthogonal")
             return Fail("Die Karte ist nicht rechtwinklig (orientation " + m_.Orientation + ").");
         if (m_.Infinite) return Fail("Die Karte ist unendlich; ein Level hat eine feste Größe.");
-        if (m_.TileWidth != TileSide || m_.TileHeight != TileSide)
+        if (m_.TileWidth != TileSetSide || m_.TileHeight != TileSetSide)
             return Fail("Die Kacheln der Karte sind " + std::to_string(m_.TileWidth) + " x " +
                         std::to_string(m_.TileHeight) + " statt 16 x 16 Bildpunkte groß.");
         if (m_.Width < 1 || m_.Height < 1 || m_.Width > 65535 || m_.Height > 65535 ||
@@ -497,7 +494,7 @@ private:
         return p && p->Value == "true";
     }
     static bool HoldsTiles(const tiled::Tileset& T) {
-        return T.TileWidth == TileSide && T.TileHeight == TileSide && T.TileCount <= TileSetTiles;
+        return T.TileWidth == TileSetSide && T.TileHeight == TileSetSide && T.TileCount <= TileSetTiles;
     }
 
     struct SetUse {
@@ -516,7 +513,8 @@ private:
                 continue;
             }
             if (!HoldsTiles(T)) {
-                Note("Kachelsatz " + T.Name + " hat keine 16 x 16 Bildpunkte großen Kacheln oder mehr als 240; er "
+                Note("Kachelsatz " + T.Name +
+                     " hat keine 16 x 16 Bildpunkte großen Kacheln oder mehr als 240; er "
                      "wird kein Kachelsatz des Levels.");
                 uses_.push_back(use);
                 continue;
@@ -539,9 +537,9 @@ private:
         const PngConversion picture =
             Picture_From_Png(bytes, png->size(), PictureKind::Cel, palette_ ? *palette_ : TColor{});
         if (!picture.ok) return Fail("Das Bild " + path + " " + picture.why + ".");
-        const int columns = T.Columns > 0 ? T.Columns : int(picture.picture.Width / TileSide);
+        const int columns = T.Columns > 0 ? T.Columns : int(picture.picture.Width / TileSetSide);
         const int rows = columns > 0 ? (T.TileCount + columns - 1) / columns : 0;
-        if (columns < 1 || picture.picture.Width < columns * TileSide || picture.picture.Height < rows * TileSide)
+        if (columns < 1 || picture.picture.Width < columns * TileSetSide || picture.picture.Height < rows * TileSetSide)
             return Fail("Das Bild " + path + " ist kleiner als die " + std::to_string(T.TileCount) +
                         " Kacheln des Kachelsatzes " + T.Name + ".");
         const std::vector<Byte> tiles = Tiles_From_Picture(picture.picture, columns, T.TileCount);
@@ -582,8 +580,9 @@ private:
                 return Fail("Ebene " + L.Name + ": gespiegelte oder gedrehte Kachel in " + CellPlace(i) +
                             "; das Spiel kann sie nicht zeichnen.");
             const int set = SetOf(gid);
-            if (set < 0) return Fail("Ebene " + L.Name + ": gid " + std::to_string(gid) + " in " + CellPlace(i) +
-                                     " liegt in keinem Kachelsatz.");
+            if (set < 0)
+                return Fail("Ebene " + L.Name + ": gid " + std::to_string(gid) + " in " + CellPlace(i) +
+                            " liegt in keinem Kachelsatz.");
             if (Set >= 0 && set != Set)
                 return Fail("Ebene " + L.Name + ": Kacheln aus zwei Kachelsätzen (" + m_.Tilesets[size_t(Set)].Name +
                             " und " + m_.Tilesets[size_t(set)].Name + ").");
@@ -613,8 +612,8 @@ private:
         if (set >= 0) {
             const std::string& cells = uses_[size_t(set)].PatternName;
             if (tiled::Find(L.Props, "PatternName") && E->PatternName != cells)
-                Note(owner + ": die Kacheln kommen aus " + platform::cp437_to_utf8(cells) +
-                     ", nicht aus PatternName " + platform::cp437_to_utf8(E->PatternName) + "; die Kacheln gelten.");
+                Note(owner + ": die Kacheln kommen aus " + platform::cp437_to_utf8(cells) + ", nicht aus PatternName " +
+                     platform::cp437_to_utf8(E->PatternName) + "; die Kacheln gelten.");
             E->PatternName = cells;
         }
         void* block = nullptr;

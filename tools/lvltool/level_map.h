@@ -29,8 +29,8 @@ MapExport Level_To_Map(const std::string& Stem, const TColor& Palette);
 // path, and the palette for pictures that have none.
 struct MapImport {
     bool ok = false;
-    std::string why;                 // names the map and what is wrong
-    std::vector<std::string> Notes;  // what was skipped or which of two values wins
+    std::string why;                   // names the map and what is wrong
+    std::vector<std::string> Notes;    // what was skipped or which of two values wins
     std::vector<MapFile> NewTileSets;  // .dat files of tile sets the level did not have
 };
 

@@ -8,8 +8,8 @@
 #include "gfx/afs.h"
 #include "gfx/picture_file.h"
 #include "level/level_file.h"
-#include "level/record_fields.h"
 #include "level/level_lists.h"
+#include "level/record_fields.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
@@ -184,8 +184,8 @@ int Failed(const std::string& Message) {
 
 // The usage, after what is wrong with the call.
 int WrongCall(const std::string& Command) {
-    const bool known = Command == "info" || Command == "resave" || Command == "render" || Command == "totmx" ||
-                       Command == "fromtmx";
+    const bool known =
+        Command == "info" || Command == "resave" || Command == "render" || Command == "totmx" || Command == "fromtmx";
     std::fprintf(stderr, "lvltool: %s %s\n%s", known ? "falsche Argumente für" : "unbekannter Befehl", Command.c_str(),
                  Usage);
     return ExitUsage;
@@ -307,7 +307,8 @@ void PrintNotes(const std::vector<std::string>& Notes) {
 
 bool WriteFile(const std::string& Path, const std::string& Bytes) {
     const std::string dir = DirectoryOf(Path);
-    if ((dir.empty() || platform::make_directories(dir)) && platform::write_whole_file(Path, Bytes.data(), Bytes.size()))
+    if ((dir.empty() || platform::make_directories(dir)) &&
+        platform::write_whole_file(Path, Bytes.data(), Bytes.size()))
         return true;
     Failed(Path + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
     return false;
