@@ -34,6 +34,7 @@ bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, cons
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, 256);
+    png_set_compression_level(png, 1);  // fast: screenshots and sheets are written while the user waits
     png_byte transparent = 0;
     if (transparent_zero) png_set_tRNS(png, info, &transparent, 1, nullptr);
     png_write_info(png, info);

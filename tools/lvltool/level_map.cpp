@@ -573,9 +573,10 @@ private:
     // The one tile set the layer's cells come from (-1 when it has none).
     bool CellsSet(const tiled::Layer& L, int& Set) {
         Set = -1;
+        uint32_t first = 0, end = 0;  // the gids of Set
         for (size_t i = 0; i < L.Gids.size(); ++i) {
             const uint32_t gid = L.Gids[i];
-            if (gid == 0) continue;
+            if (gid == 0 || (gid >= first && gid < end)) continue;
             if (gid & tiled::FlipBits)
                 return Fail("Ebene " + L.Name + ": gespiegelte oder gedrehte Kachel in " + CellPlace(i) +
                             "; das Spiel kann sie nicht zeichnen.");
@@ -587,6 +588,8 @@ private:
                 return Fail("Ebene " + L.Name + ": Kacheln aus zwei Kachelsätzen (" + m_.Tilesets[size_t(Set)].Name +
                             " und " + m_.Tilesets[size_t(set)].Name + ").");
             Set = set;
+            first = uint32_t(m_.Tilesets[size_t(set)].FirstGid);
+            end = first + uint32_t(m_.Tilesets[size_t(set)].TileCount);
         }
         if (Set >= 0 && !uses_[size_t(Set)].Tiles && !IsMissing(m_.Tilesets[size_t(Set)]))
             return Fail("Ebene " + L.Name + ": der Kachelsatz " + m_.Tilesets[size_t(Set)].Name +

@@ -236,11 +236,13 @@ std::vector<uint32_t> CsvGids(const LayerData& D, std::string_view Text) {
     };
     skip_blanks();
     while (p != end) {
-        uint32_t gid = 0;
-        const auto [stop, error] = std::from_chars(p, end, gid);
-        if (error != std::errc() || (stop != end && *stop != ',' && !IsBlank(*stop)))
+        const char* stop = p;
+        uint64_t gid = 0;
+        for (; stop != end && uint8_t(*stop - '0') < 10 && gid <= UINT32_MAX; ++stop)
+            gid = gid * 10 + uint8_t(*stop - '0');
+        if (stop == p || gid > UINT32_MAX || (stop != end && *stop != ',' && !IsBlank(*stop)))
             DamagedData(D, word() + " ist keine Kachelnummer");
-        AddGid(D, gids, gid);
+        AddGid(D, gids, uint32_t(gid));
         p = stop;
         skip_blanks();
         if (p == end) break;
@@ -740,12 +742,12 @@ std::optional<std::string> FileText(const std::string& Path, std::string& Why) {
 // ---------------------------------------------------------------- the writer
 
 // Gids as the map editor writes CSV: a row a line, a comma after every gid
-// but the last. Gids below 1000 (nearly all) come from a table.
+// but the last. Gids below 10000 (nearly all) come from a table.
 class CsvCells {
 public:
     CsvCells() {
         for (uint32_t g = 0; g < TableSize; ++g) {
-            char* end = std::to_chars(table_[g].text, table_[g].text + 3, g).ptr;
+            char* end = std::to_chars(table_[g].text, table_[g].text + 4, g).ptr;
             *end++ = ',';
             table_[g].length = uint8_t(end - table_[g].text);
         }
@@ -754,7 +756,7 @@ public:
     char* Row(const uint32_t* Gids, size_t Count, char* Out) const {
         for (const uint32_t* g = Gids; g != Gids + Count; ++g) {
             if (*g < TableSize) {
-                std::memcpy(Out, table_[*g].text, 4);
+                std::memcpy(Out, table_[*g].text, sizeof table_[*g].text);
                 Out += table_[*g].length;
             } else {
                 Out = std::to_chars(Out, Out + 10, *g).ptr;
@@ -766,9 +768,9 @@ public:
     }
 
 private:
-    static constexpr uint32_t TableSize = 1000;
+    static constexpr uint32_t TableSize = 10000;
     struct Cell {
-        char text[4];
+        char text[5];
         uint8_t length;
     };
     std::array<Cell, TableSize> table_;
