@@ -266,6 +266,8 @@ private:
             const int id = set.TileCount++;
             set.Tiles.push_back({id, file, int(picture.Width), int(picture.Height)});
             Set.gid[cel] = set.FirstGid + id;
+            set.TileWidth = std::max(set.TileWidth, int(picture.Width));
+            set.TileHeight = std::max(set.TileHeight, int(picture.Height));
             size_[cel] = {picture.Width, picture.Height};
         }
         set.Columns = 0;

@@ -162,15 +162,6 @@ bool write_pic(const std::string& dir, const std::string& name, const Canvas& ca
     return write_image(dir + "/" + name, PictureKind::Pic, canvas);
 }
 
-std::vector<Byte> cut_tiles(const Canvas& picture) {
-    std::vector<Byte> tiles;
-    tiles.reserve(240 * 256);
-    for (int n = 0; n < 240; ++n)
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) tiles.push_back(picture.get((n % 20) * 16 + x, (n / 20) * 16 + y));
-    return tiles;
-}
-
 Registration::Registration(int order, const char* name, Artwork make) { registry().push_back({order, name, make}); }
 
 }  // namespace mkdata
@@ -180,7 +171,7 @@ namespace {
 constexpr char kUsage[] =
     "Aufruf: mkdata [Optionen] VERZEICHNIS\n"
     "Zeichnet den Standard-Datensatz (lib.pic, monitor.pic, die Sprites, die\n"
-    "Editorbilder, die Bilder der Kachelsätze mit ihren .dat-Dateien, demo.lvl\n"
+    "Editorbilder, die Bilder der Kachelsätze mit ihren .dat-Dateien\n"
     "und die Introbilder) in VERZEICHNIS; ein fehlendes Verzeichnis wird angelegt.\n"
     "Ende mit Code 1, wenn eine Datei nicht geschrieben werden kann, und mit\n"
     "Code 2 bei falschem Aufruf.";

@@ -53,11 +53,7 @@ bool write_cel(const std::string& dir, const std::string& name, const Canvas& ca
 // A 320 x 200 picture in the master palette.
 bool write_pic(const std::string& dir, const std::string& name, const Canvas& canvas);
 
-// The 240 tiles of a 320 x 200 picture, cut as the tile set converter does.
-std::vector<Byte> cut_tiles(const Canvas& picture);
-
-// Each drawing unit registers itself; mkdata runs them in order of `order`
-// (tile sets before levels that embed them).
+// Each drawing unit registers itself; mkdata runs them in order of `order`.
 using Artwork = bool (*)(const std::string& dir);
 struct Registration {
     Registration(int order, const char* name, Artwork make);

@@ -1,0 +1,7 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<tileset version="1.8" name="ground" tilewidth="16" tileheight="16" tilecount="240" columns="20">
+ <properties>
+  <property name="Name" value="ground.dat"/>
+ </properties>
+ <image source="demo_ground.png" width="320" height="192"/>
+</tileset>
