@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps build asan soak window fuzz bench web serve webtest clean
+.PHONY: all run test deps build asan soak window tiled fuzz bench web serve webtest clean
 
 all: build
 
@@ -41,6 +41,14 @@ soak:
 window: build
 	@scripts/deps.sh xvfb xdotool imagemagick
 	scripts/window_test.sh $(BUILD)
+
+# Levels through the real Tiled, headless: exported, saved again by Tiled as
+# TMX and JSON, read back byte for byte; an edit in Tiled's JSON; tmxrasterizer
+# against lvltool render. The bridge's own Tiled test runs with Tiled present.
+tiled: build
+	@scripts/deps.sh tiled jq imagemagick
+	scripts/tiled_test.sh $(BUILD)
+	$(BUILD)/tiled_bridge_test --gtest_filter=TiledBridge.TiledKeepsEveryField --gtest_brief=1
 
 # libFuzzer targets, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
