@@ -122,6 +122,47 @@ TEST_F(LvltoolTest, ResaveWritesTheMeaningfulBytesBack) {
     }
 }
 
+// A level out as a map and back through the program: quiet, the files beside
+// the map, the level as resave writes it; a map that cannot be a level leaves
+// the old file as it was.
+TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
+    test::write_file("in.lvl", level(0xEE).bytes);
+    const ToolRun out = lvltool("totmx in.lvl karten/demo.tmx");
+    EXPECT_EQ(out.code, 0) << out.err;
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(out.err,
+              "lvltool: Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.\n");
+    for (const char* file : {"karten/demo.tmx", "karten/demo_tiles.tsx", "karten/demo_tiles.png"})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    const ToolRun back = lvltool("fromtmx karten/demo.tmx back.lvl");
+    EXPECT_EQ(back.code, 0) << back.err;
+    EXPECT_EQ(back.out + back.err, "");
+    const LevelBytes expected = level(0);
+    std::vector<Byte> without_second_byte = expected.bytes;
+    without_second_byte[expected.chunk_starts[1] + 2 + TEbeneSize + 3] = 0;  // cell 2: tile 4, second byte 9
+    EXPECT_EQ(test::read_file("back.lvl"), without_second_byte);
+
+    std::string map = text_of("karten/demo.tmx");
+    const size_t cells = map.find("<data encoding=\"csv\">\n") + 22;
+    map.replace(cells, 1, "2147483652");  // the first cell flipped
+    test::write_file("karten/flip.tmx", std::vector<Byte>(map.begin(), map.end()));
+    test::write_file("old.lvl", {'a', 'l', 't'});
+    struct Case {
+        std::string args, message;
+    };
+    for (const Case& c :
+         {Case{"fromtmx karten/fehlt.tmx old.lvl", "karten/fehlt.tmx lässt sich nicht lesen: Datei nicht gefunden."},
+          Case{"fromtmx karten/flip.tmx old.lvl",
+               "karten/flip.tmx: Ebene vorne: gespiegelte oder gedrehte Kachel in Zeile 1, "
+               "Spalte 1; das Spiel kann sie nicht zeichnen."}}) {
+        const ToolRun r = lvltool(c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
+        EXPECT_EQ(test::read_file("old.lvl"), (std::vector<Byte>{'a', 'l', 't'}));
+    }
+    EXPECT_EQ(lvltool("totmx in.lvl").code, 2);
+}
+
 TEST_F(LvltoolTest, HelpDocumentsBothCommandsAndWrongUseEndsWithCodeTwo) {
     const ToolRun help = lvltool("--help");
     EXPECT_EQ(help.code, 0);
