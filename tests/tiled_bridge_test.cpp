@@ -182,6 +182,7 @@ TEST_F(TiledBridge, CellsAMapCannotHoldAreNamed) {
 }
 
 TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
+    test::write_file("hai.cel", test::image_file(8, 4, test::pattern_pixels(8, 4)));
     opened(odd_level());
     tiled::Map map = exported();
     layer(map, "vorne").Gids[1] = 250;      // painted: tile 9 of the second tiles.dat
@@ -205,6 +206,12 @@ TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
     note.Id = 500;
     note.Type = "notiz";
     figures.Objects.push_back(note);
+    tiled::Object shark = object(map, "wesen");  // a creature's picture put on the map: no type, no properties
+    shark.Id = 501;
+    shark.Type.clear();
+    shark.Props.clear();
+    shark.X = 64;
+    figures.Objects.push_back(shark);
 
     const MapImport back = imported(map);
     ASSERT_TRUE(back.ok) << back.why;
@@ -223,6 +230,10 @@ TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
     EXPECT_EQ(Held->pX, 47);
     EXPECT_EQ(Plat_List_Anfang->Next->maxX, 332);
     EXPECT_EQ(Wesen_List_Anfang->Next->Leben, 9);
+    const TWesen& added_shark = *Wesen_List_Anfang->Next->Next;
+    EXPECT_EQ(added_shark.EditName, "hai.cel");
+    EXPECT_EQ(added_shark.pX, 64);
+    EXPECT_EQ(added_shark.Leben, 0);
     EXPECT_EQ(Sign_List_Anfang->Next, Sign_List_Ende);
 }
 

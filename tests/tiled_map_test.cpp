@@ -127,7 +127,10 @@ zwei</property>
   <tile id="0">
    <image width="32" height="32" source="a.png"/>
   </tile>
-  <tile id="1">
+  <tile id="1" type="wesen">
+   <properties>
+    <property name="EditName" value="hai.cel"/>
+   </properties>
    <image width="16" height="48" source="b.png"/>
   </tile>
  </tileset>
@@ -202,7 +205,8 @@ std::string KarteJson() {
   { "columns":0, "firstgid":241, "grid":{ "height":1, "orientation":"orthogonal", "width":1 }, "margin":0,
     "name":"dinge", "objectalignment":"bottom", "spacing":0, "tilecount":2, "tileheight":48, "tilewidth":32,
     "tiles":[{ "id":0, "image":"a.png", "imageheight":32, "imagewidth":32 },
-             { "id":1, "image":"b.png", "imageheight":48, "imagewidth":16 }] }],
+             { "id":1, "image":"b.png", "imageheight":48, "imagewidth":16, "type":"wesen",
+               "properties":[{ "name":"EditName", "type":"string", "value":"hai.cel" }] }] }],
  "tilewidth":16, "type":"map", "version":"1.8", "width":4 })";
 }
 
@@ -233,7 +237,9 @@ TEST(TiledMapRead, TmxHoldsEveryPartOfTheMap) {
                               std::string("ground.png"), 256, std::string("sets")));
     EXPECT_EQ(tiled::Find(ground.Props, "pattern")->Value, "ground.dat");
     const tiled::Tileset& things = m.Tilesets[1];
-    EXPECT_EQ(things.Tiles, (std::vector<tiled::TileImage>{{0, "a.png", 32, 32}, {1, "b.png", 16, 48}}));
+    EXPECT_EQ(things.Tiles,
+              (std::vector<tiled::TileImage>{{0, "a.png", 32, 32, "", {}},
+                                             {1, "b.png", 16, 48, "wesen", {{"EditName", "string", "hai.cel"}}}}));
     EXPECT_EQ(std::make_tuple(things.FirstGid, things.Source, things.ObjectAlignment, things.BaseDir),
               std::make_tuple(241, std::string(), std::string("bottom"), std::string()));
 

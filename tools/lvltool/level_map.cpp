@@ -224,14 +224,14 @@ private:
     // place, one for those standing on it.
     void AddPictureSets() {
         for (PSign S = Sign_List_Anfang->Next; S != Sign_List_Ende; S = S->Next)
-            Want(centred_, S->EditPic, S->EditName);
+            Want(centred_, S->EditPic, S->EditName, SignType);
         for (PPlat P = Plat_List_Anfang->Next; P != Plat_List_Ende; P = P->Next) {
-            Want(centred_, P->EditPic, P->EditName);
-            Want(centred_, P->SchalterPic, P->SchalterName);
+            Want(centred_, P->EditPic, P->EditName, PlatType);
+            Want(centred_, P->SchalterPic, P->SchalterName, "");
         }
         for (PWesen W = Wesen_List_Anfang->Next; W != Wesen_List_Ende; W = W->Next)
-            Want(standing_, W->EditPic, W->EditName);
-        if (Held) Want(standing_, Held->EditPic, Held->EditName);
+            Want(standing_, W->EditPic, W->EditName, WesenType);
+        if (Held) Want(standing_, Held->EditPic, Held->EditName, HeldType);
         AddPictureSet(centred_, "Figuren", "center");
         AddPictureSet(standing_, "Stehend", "bottom");
     }
@@ -239,11 +239,23 @@ private:
     struct PictureSet {
         std::map<std::string, int> gid;  // by cel name
         std::vector<std::string> names;
-        int first_gid = 0;
+        std::map<std::string, std::string> type;  // the first entity type showing it, by cel name
     };
 
-    static void Want(PictureSet& Set, TCel Picture, const std::string& Name) {
-        if (Picture && Set.gid.emplace(Name, 0).second) Set.names.push_back(Name);
+    // A picture an entity of Type shows; "" for a switch.
+    static void Want(PictureSet& Set, TCel Picture, const std::string& Name, const std::string& Type) {
+        if (!Picture) return;
+        if (Set.gid.emplace(Name, 0).second) Set.names.push_back(Name);
+        if (!Type.empty()) Set.type.emplace(Name, Type);
+    }
+
+    // A tile dragged from the picture set onto the map is an entity of the
+    // type that showed it first, with its picture's name.
+    static void Describe(tiled::TileImage& Tile, const PictureSet& Set, const std::string& Cel) {
+        const auto type = Set.type.find(Cel);
+        if (type == Set.type.end()) return;
+        Tile.Type = type->second;
+        Tile.Props.push_back({"EditName", "string", platform::cp437_to_utf8_glyphs(Cel)});
     }
 
     void AddPictureSet(PictureSet& Set, const std::string& Name, const std::string& Alignment) {
@@ -264,7 +276,8 @@ private:
             const std::string file = PictureFile(cel);
             out_.Files.push_back({file, AsText(Picture_Png(picture, true))});
             const int id = set.TileCount++;
-            set.Tiles.push_back({id, file, int(picture.Width), int(picture.Height)});
+            set.Tiles.push_back({id, file, int(picture.Width), int(picture.Height), "", {}});
+            Describe(set.Tiles.back(), Set, cel);
             Set.gid[cel] = set.FirstGid + id;
             set.TileWidth = std::max(set.TileWidth, int(picture.Width));
             set.TileHeight = std::max(set.TileHeight, int(picture.Height));
@@ -733,20 +746,41 @@ private:
         }
     }
 
-    void TakeObjects() {
-        std::vector<const tiled::Object*> all;
-        for (const tiled::Layer& layer : m_.Layers)
-            for (const tiled::Object& object : layer.Objects) {
-                all.push_back(&object);
-                objects_[std::to_string(object.Id)] = &object;
-            }
-        for (const tiled::Object* object : all) {
-            if (!why_.empty()) return;
-            TakeObject(*object);
+    // The picture tile a tile object shows, or nullptr.
+    const tiled::TileImage* TileOf(const tiled::Object& O) const {
+        const uint32_t gid = O.Gid & ~tiled::FlipBits;
+        for (auto T = m_.Tilesets.rbegin(); gid != 0 && T != m_.Tilesets.rend(); ++T) {
+            if (gid < uint32_t(T->FirstGid)) continue;
+            for (const tiled::TileImage& tile : T->Tiles)
+                if (uint32_t(T->FirstGid + tile.Id) == gid) return &tile;
+            return nullptr;
         }
-        for (const tiled::Object* object : all)
-            if ((object->Type == SwitchType || object->Type == RangeType) && !linked_.count(object))
-                Note(Owner(*object) + ": gehört zu keiner Plattform, übersprungen.");
+        return nullptr;
+    }
+
+    // The object with what it takes from its tile: the type when it has none,
+    // the properties it does not set itself.
+    tiled::Object Inherited(const tiled::Object& O) const {
+        tiled::Object object = O;
+        const tiled::TileImage* tile = TileOf(O);
+        if (!tile) return object;
+        if (object.Type.empty()) object.Type = tile->Type;
+        for (const Property& p : tile->Props)
+            if (!tiled::Find(object.Props, p.Name)) object.Props.push_back(p);
+        return object;
+    }
+
+    void TakeObjects() {
+        for (const tiled::Layer& layer : m_.Layers)
+            for (const tiled::Object& object : layer.Objects) all_.push_back(Inherited(object));
+        for (const tiled::Object& object : all_) objects_[std::to_string(object.Id)] = &object;
+        for (const tiled::Object& object : all_) {
+            if (!why_.empty()) return;
+            TakeObject(object);
+        }
+        for (const tiled::Object& object : all_)
+            if ((object.Type == SwitchType || object.Type == RangeType) && !linked_.count(&object))
+                Note(Owner(object) + ": gehört zu keiner Plattform, übersprungen.");
     }
 
     const tiled::Map& m_;
@@ -755,6 +789,7 @@ private:
     std::string why_;
     MapImport result_;
     std::vector<SetUse> uses_;
+    std::vector<tiled::Object> all_;  // the objects of every object layer, with what they inherit
     std::map<std::string, const tiled::Object*> objects_;
     std::set<const tiled::Object*> linked_;
 };

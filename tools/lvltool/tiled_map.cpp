@@ -478,9 +478,10 @@ private:
         for (const XMLElement* tile = E.FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
             const XMLElement* image = tile->FirstChildElement("image");
             if (!image) continue;
-            const XmlFields i(File, *image);
-            t.Tiles.push_back(TileImage{XmlFields(File, *tile).Num<int>("id"), i.Text("source"), i.Count("width"),
-                                        i.Count("height")});
+            const XmlFields i(File, *image), f(File, *tile);
+            t.Tiles.push_back(TileImage{f.Num<int>("id"), i.Text("source"), i.Count("width"), i.Count("height"),
+                                        tile->Attribute("type") ? f.Text("type") : f.Text("class"),
+                                        XmlProperties(File, *tile)});
         }
         t.Props = XmlProperties(File, E);
         t.BaseDir = DirOf(File);
@@ -629,8 +630,9 @@ private:
         for (const json& tile : f.Array("tiles")) {
             const JsonFields i(File, tile, "Kachel");
             if (!i.Member("image")) continue;
-            t.Tiles.push_back(
-                TileImage{i.Int<int>("id"), i.Text("image"), i.Count("imagewidth"), i.Count("imageheight")});
+            t.Tiles.push_back(TileImage{i.Int<int>("id"), i.Text("image"), i.Count("imagewidth"),
+                                        i.Count("imageheight"), i.Member("type") ? i.Text("type") : i.Text("class"),
+                                        JsonProperties(File, i)});
         }
         t.Props = JsonProperties(File, f);
         t.BaseDir = DirOf(File);
@@ -856,6 +858,8 @@ void PrintTilesetBody(TmxPrinter& P, const Tileset& T) {
     for (const TileImage& tile : T.Tiles) {
         P.OpenElement("tile");
         P.Attribute("id", int64_t(tile.Id));
+        if (!tile.Type.empty()) P.Attribute("type", tile.Type);
+        PrintProperties(P, tile.Props);
         PrintImage(P, tile.Image, tile.Width, tile.Height);
         P.CloseElement();
     }

@@ -27,6 +27,8 @@ struct TileImage {
     int Id = 0;
     std::string Image;  // as written: relative to the tile set's file
     int Width = 0, Height = 0;
+    std::string Type;  // what an object showing the tile is when it says nothing itself
+    Properties Props;  // the same for its properties
     friend bool operator==(const TileImage&, const TileImage&) = default;
 };
 
