@@ -1,13 +1,15 @@
 #!/bin/bash
-# Levels through the real Tiled, headless: each level of the data set goes out
-# as a map (lvltool totmx), Tiled reads it and writes it again as TMX and as
-# JSON, and both come back (lvltool fromtmx) as the level byte for byte. An
-# edit made in Tiled's JSON (a cell painted, the hero moved) arrives, and
-# Tiled's own drawing of a layer (tmxrasterizer) equals lvltool render of the
-# same layer pixel for pixel.
+# The demo level's source, levels/demo.tmx, has sheets that show the data
+# set's tile sets. Levels go through the real Tiled, headless: each level of
+# the data set goes out as a map (lvltool totmx), Tiled reads it and writes it
+# again as TMX and as JSON, and both come back (lvltool fromtmx) as the level
+# byte for byte. An edit made in Tiled's JSON (a cell painted, the hero moved)
+# arrives, and Tiled's own drawing of a layer (tmxrasterizer) equals lvltool
+# render of the same layer pixel for pixel.
 # Usage: scripts/tiled_test.sh [BUILD_DIR]
 set -euo pipefail
 BUILD=$(cd "${1:-build}" && pwd)
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 LVLTOOL="$BUILD/lvltool"
 DATA="$BUILD/data"
 export QT_QPA_PLATFORM=offscreen
@@ -20,6 +22,14 @@ cd "$WORK"
 fail() { echo "tiled_test: $*" >&2; exit 1; }
 step() { echo "tiled_test: $*"; }
 tiled_export() { tiled --export-map "$@" 2>tiled.err || { cat tiled.err >&2; fail "tiled --export-map $*"; }; }
+
+# The sheets beside the demo level's map show the data set's tile sets.
+for set in ground sky deko; do
+  (cd "$DATA" && "$BUILD/pictool" tiles "$set.dat" "$WORK/$set.png")
+  [ "$(compare -metric AE "$WORK/$set.png" "$SOURCE/levels/demo_$set.png" null: 2>&1)" = 0 ] ||
+    fail "levels/demo_$set.png is not $set.dat: draw it again with pictool tiles"
+done
+step "the demo level's sheets show the data set's tile sets"
 
 for level in "$DATA"/*.lvl; do
   name=$(basename "$level" .lvl)
