@@ -1,10 +1,18 @@
 // Tiled maps: any bytes read as TMX or JSON, with one small external tile set
 // to be found beside the map and no other file. A map that reads is written as
-// TMX and read back: its layers, cells and tile sets must come back.
+// TMX and read back: its layers, cells and tile sets must come back. It is
+// then made a level (the tile set's sheet lies beside the map), which leaves
+// the heap as it was whether it is taken or refused.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "gfx/picture_file.h"
+#include "level/level_lists.h"
+#include "memory/vmm.h"
+#include "platform/platform.h"
+#include "tools/lvltool/level_map.h"
 #include "tools/lvltool/tiled_map.h"
 
 namespace {
@@ -48,14 +56,51 @@ void CheckWrittenReadsBack(tiled::Map M) {
     if (!back.ok || !SameShape(back.map, M)) std::abort();
 }
 
+std::string Dir;  // the private directory, ending in '/'
+
+// A headless machine with the heap; the tile set's 32 x 32 sheet in Dir/welt.
+void StartOnce() {
+    static const bool started = [] {
+        char dir[] = "/tmp/tiled_map_fuzz_XXXXXX";
+        if (!mkdtemp(dir)) std::abort();
+        Dir = std::string(dir) + "/";
+        std::freopen("/dev/null", "w", stdout);
+        platform::Options o;
+        o.headless = true;
+        o.heap = 4 * 1024 * 1024;
+        platform::init(o);
+        VMM_Init();
+        IndexedPicture sheet;
+        sheet.Width = sheet.Height = 32;
+        sheet.Pixels.assign(32 * 32, 7);
+        if (!platform::make_directory(Dir + "welt") || !Write_Png_File(Dir + "welt/ground.png", sheet, false))
+            std::abort();
+        return true;
+    }();
+    (void)started;
+}
+
+void CheckLevel(const tiled::Map& M) {
+    const int32_t free_before = platform::mem_avail();
+    const TColor palette{};
+    const MapImport level = Level_From_Map(M, "karte.tmx", &palette);
+    if (level.ok != level.why.empty()) std::abort();
+    Kill_Level();
+    if (platform::mem_avail() != free_before) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    StartOnce();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const tiled::MapRead r = tiled::Read_Map("welt/karte.tmx", bytes, [](const std::string& Path, std::string& Why) {
-        return Serve(Path, Why, "welt/ground.tsx", GroundTsx);
-    });
+    const std::string tile_set = Dir + "welt/ground.tsx";
+    const tiled::MapRead r = tiled::Read_Map(
+        Dir + "welt/karte.tmx", bytes,
+        [&](const std::string& Path, std::string& Why) { return Serve(Path, Why, tile_set, GroundTsx); });
     if (r.ok != r.why.empty()) std::abort();  // a refusal says why, a map read does not
-    if (r.ok && !r.map.Infinite) CheckWrittenReadsBack(r.map);
+    if (!r.ok) return 0;
+    if (!r.map.Infinite) CheckWrittenReadsBack(r.map);
+    CheckLevel(r.map);
     return 0;
 }
