@@ -140,7 +140,7 @@ public:
         const auto it = V_.find(Key);
         return it == V_.end() ? nullptr : &*it;
     }
-    template <class T> T Int(const char* Key, std::optional<T> Default = std::nullopt) const {
+    template <class T> T Num(const char* Key, std::optional<T> Default = std::nullopt) const {
         const json* m = Member(Key);
         if (!m) {
             if (!Default) Wrong(Key, "fehlt");
@@ -154,7 +154,7 @@ public:
         Wrong(Key, "keine passende ganze Zahl");
     }
     int Count(const char* Key) const {
-        const int value = Int<int>(Key, 0);
+        const int value = Num<int>(Key, 0);
         if (value < 0) Wrong(Key, "negativ");
         return value;
     }
@@ -354,6 +354,30 @@ std::vector<uint32_t> EncodedGids(const LayerData& D, const std::string& Encodin
 
 // ---------------------------------------------------------------- the reader
 
+// The attributes of a map, named alike in TMX and JSON.
+template <class Fields> void TakeMapAttributes(const Fields& f, Map& m) {
+    m.Orientation = f.Text("orientation", "orthogonal");
+    m.Infinite = f.Flag("infinite", false);
+    m.Width = f.template Num<int>("width");
+    m.Height = f.template Num<int>("height");
+    m.TileWidth = f.template Num<int>("tilewidth");
+    m.TileHeight = f.template Num<int>("tileheight");
+    m.NextLayerId = f.template Num<int>("nextlayerid", 1);
+    m.NextObjectId = f.template Num<int>("nextobjectid", 1);
+}
+
+// The attributes of a tile set, named alike in TMX and JSON.
+template <class Fields> Tileset TilesetAttributes(const Fields& f) {
+    Tileset t;
+    t.Name = f.Text("name");
+    t.TileWidth = f.Count("tilewidth");
+    t.TileHeight = f.Count("tileheight");
+    t.TileCount = f.Count("tilecount");
+    t.Columns = f.Count("columns");
+    t.ObjectAlignment = f.Text("objectalignment");
+    return t;
+}
+
 struct GroupState {
     bool Visible = true;
     double ParallaxX = 1, ParallaxY = 1;
@@ -462,13 +486,7 @@ private:
 
     static Tileset TsxTileset(const std::string& File, const XMLElement& E) {
         const XmlFields f(File, E);
-        Tileset t;
-        t.Name = f.Text("name");
-        t.TileWidth = f.Count("tilewidth");
-        t.TileHeight = f.Count("tileheight");
-        t.TileCount = f.Count("tilecount");
-        t.Columns = f.Count("columns");
-        t.ObjectAlignment = f.Text("objectalignment");
+        Tileset t = TilesetAttributes(f);
         if (const XMLElement* image = E.FirstChildElement("image")) {
             const XmlFields i(File, *image);
             t.Image = i.Text("source");
@@ -560,14 +578,7 @@ private:
         const XMLElement& root = XmlRoot(File, Bytes, doc, "map");
         const XmlFields f(File, root);
         Map& m = R_.map;
-        m.Orientation = f.Text("orientation", "orthogonal");
-        m.Infinite = f.Flag("infinite", false);
-        m.Width = f.Num<int>("width");
-        m.Height = f.Num<int>("height");
-        m.TileWidth = f.Num<int>("tilewidth");
-        m.TileHeight = f.Num<int>("tileheight");
-        m.NextLayerId = f.Num<int>("nextlayerid", 1);
-        m.NextObjectId = f.Num<int>("nextobjectid", 1);
+        TakeMapAttributes(f, m);
         CheckCells(File);
         m.Props = XmlProperties(File, root);
         for (const XMLElement* e = root.FirstChildElement(); e; e = e->NextSiblingElement()) {
@@ -617,20 +628,14 @@ private:
 
     static Tileset JsonTileset(const std::string& File, const json& Value) {
         const JsonFields f(File, Value, "Kachelsatz");
-        Tileset t;
-        t.Name = f.Text("name");
-        t.TileWidth = f.Count("tilewidth");
-        t.TileHeight = f.Count("tileheight");
-        t.TileCount = f.Count("tilecount");
-        t.Columns = f.Count("columns");
-        t.ObjectAlignment = f.Text("objectalignment");
+        Tileset t = TilesetAttributes(f);
         t.Image = f.Text("image");
         t.ImageWidth = f.Count("imagewidth");
         t.ImageHeight = f.Count("imageheight");
         for (const json& tile : f.Array("tiles")) {
             const JsonFields i(File, tile, "Kachel");
             if (!i.Member("image")) continue;
-            t.Tiles.push_back(TileImage{i.Int<int>("id"), i.Text("image"), i.Count("imagewidth"),
+            t.Tiles.push_back(TileImage{i.Num<int>("id"), i.Text("image"), i.Count("imagewidth"),
                                         i.Count("imageheight"), i.Member("type") ? i.Text("type") : i.Text("class"),
                                         JsonProperties(File, i)});
         }
@@ -641,7 +646,7 @@ private:
 
     Tileset JsonMapTileset(const std::string& File, const json& Value) {
         const JsonFields f(File, Value, "Kachelsatz");
-        const int first_gid = f.Int<int>("firstgid");
+        const int first_gid = f.Num<int>("firstgid");
         if (first_gid < 1) Damaged(File, "firstgid " + std::to_string(first_gid) + " ist kleiner als 1");
         Tileset t = f.Member("source") ? External(File, f.Text("source")) : JsonTileset(File, Value);
         t.FirstGid = first_gid;
@@ -668,14 +673,14 @@ private:
     static Object JsonObject(const std::string& File, const json& Value) {
         const JsonFields f(File, Value, "Objekt");
         Object o;
-        o.Id = f.Int<int>("id", 0);
+        o.Id = f.Num<int>("id", 0);
         o.Name = f.Text("name");
         o.Type = f.Member("type") ? f.Text("type") : f.Text("class");
         o.X = f.Real("x", 0);
         o.Y = f.Real("y", 0);
         o.Width = f.Real("width", 0);
         o.Height = f.Real("height", 0);
-        o.Gid = f.Int<uint32_t>("gid", 0);
+        o.Gid = f.Num<uint32_t>("gid", 0);
         o.Point = f.Flag("point", false);
         o.Visible = f.Flag("visible", true);
         o.Props = JsonProperties(File, f);
@@ -690,7 +695,7 @@ private:
         if (kind != "tilelayer" && !objects && kind != "group") Damaged(File, "unbekannte Ebenenart " + Quoted(kind));
         Layer l = NewLayer(File, objects ? LayerKind::Objects : LayerKind::Tiles, Group, f.Flag("visible", true),
                            f.Real("parallaxx", 1), f.Real("parallaxy", 1));
-        l.Id = f.Int<int>("id", 0);
+        l.Id = f.Num<int>("id", 0);
         l.Name = f.Text("name");
         if (kind == "group") {
             const GroupState inner = Inner(File, l, Group);
@@ -711,14 +716,7 @@ private:
         const JsonFields f(File, doc, "Die Karte");
         if (f.Text("type", "map") != "map") Damaged(File, "keine Karte");
         Map& m = R_.map;
-        m.Orientation = f.Text("orientation", "orthogonal");
-        m.Infinite = f.Flag("infinite", false);
-        m.Width = f.Int<int>("width");
-        m.Height = f.Int<int>("height");
-        m.TileWidth = f.Int<int>("tilewidth");
-        m.TileHeight = f.Int<int>("tileheight");
-        m.NextLayerId = f.Int<int>("nextlayerid", 1);
-        m.NextObjectId = f.Int<int>("nextobjectid", 1);
+        TakeMapAttributes(f, m);
         CheckCells(File);
         m.Props = JsonProperties(File, f);
         for (const json& t : f.Array("tilesets")) m.Tilesets.push_back(JsonMapTileset(File, t));
