@@ -160,7 +160,9 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
         EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
         EXPECT_EQ(test::read_file("old.lvl"), (std::vector<Byte>{'a', 'l', 't'}));
     }
-    EXPECT_EQ(lvltool("totmx in.lvl").code, 2);
+    EXPECT_EQ(lvltool("totmx in.lvl").code, 0);  // to in.tmx here
+    EXPECT_TRUE(std::filesystem::exists("in.tmx"));
+    EXPECT_EQ(lvltool("fromtmx in.tmx").code, 2);
 }
 
 TEST_F(LvltoolTest, HelpDocumentsBothCommandsAndWrongUseEndsWithCodeTwo) {

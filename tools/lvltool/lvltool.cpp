@@ -63,9 +63,11 @@ const char* const Usage =
     "      Fehlende Bilder und Kachelsätze bleiben weg und stehen auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
-    "  lvltool totmx EIN.lvl AUS.tmx [--palette DATEI]\n"
+    "  lvltool totmx EIN.lvl [AUS.tmx] [--palette DATEI]\n"
     "      Schreibt den Level als Karte für den Karteneditor Tiled (TMX, Kacheln\n"
-    "      16 x 16). Neben AUS.tmx: je Kachelsatz AUS_NAME.tsx und AUS_NAME.png\n"
+    "      16 x 16), ohne AUS.tmx nach NAME.tmx hier. Ein EIN.lvl ohne\n"
+    "      Verzeichnis, das es hier nicht gibt, wird im Datenverzeichnis gesucht\n"
+    "      wie vom Spiel. Neben AUS.tmx: je Kachelsatz AUS_NAME.tsx und AUS_NAME.png\n"
     "      (die 240 Kacheln wie bei pictool tiles), die Bilder der Figuren in\n"
     "      AUS_bilder/. Jede Ebene wird eine Kachelebene, ihre Felder stehen als\n"
     "      Eigenschaften daran (Solid, Draw, Back, Sprites, Prioritaet, GranX,\n"
@@ -84,8 +86,8 @@ const char* const Usage =
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
     "--palette DATEI nimmt die Palette einer .pic-, .cel- oder .mon-Datei statt\n"
-    "der von lib.pic. Dateinamen gelten relativ zum aktuellen Verzeichnis. Ende mit Code 2 bei\n"
-    "falschem Aufruf.\n";
+    "der von lib.pic. Dateinamen gelten relativ zum aktuellen Verzeichnis.\n"
+    "Ende mit Code 2 bei falschem Aufruf.\n";
 
 std::string Quoted(const std::string& Text) {
     std::string out = "\"";
@@ -214,7 +216,9 @@ struct Call {
     std::string In, Out, Option;
 };
 
-std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::string& Option) {
+// With OutOptional, OUT may be left out (Out is then "").
+std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::string& Option,
+                              bool OutOptional = false) {
     std::vector<std::string> names;
     std::optional<std::string> value;
     for (size_t i = 1; i < Args.size(); ++i) {
@@ -226,6 +230,7 @@ std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::s
             return std::nullopt;
         }
     }
+    if (OutOptional && names.size() == 1) names.push_back("");
     if (names.size() != 2) return std::nullopt;
     return Call{names[0], names[1], value.value_or("")};
 }
@@ -315,10 +320,25 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
 }
 
 // The level as a map beside its tile sets and pictures; the map is written last.
+// A level named here, else a plain name in the data directories as the game finds it.
+std::string LevelHereOrInData(const std::string& Name) {
+    std::error_code ec;
+    const bool plain = Name.find('/') == std::string::npos;
+    return plain && !std::filesystem::exists(Name, ec) ? Name : Absolute(Name);
+}
+
+// OUT of totmx: the level's name with .tmx here when not given.
+std::string MapOut(const Call& Call) {
+    if (!Call.Out.empty()) return Absolute(Call.Out);
+    std::string stem = Call.In.substr(DirectoryOf(Call.In).size());
+    if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    return Absolute(stem + ".tmx");
+}
+
 int ToTmx(const Call& Call) {
     const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
     if (!data) return ExitDamaged;
-    const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
+    const std::string in = LevelHereOrInData(Call.In), out = MapOut(Call);
     const std::string palette_file = Call.Option.empty() ? "" : Absolute(Call.Option);
     platform::enter_data_dir(*data);
     Start_Modules(Modul::AFS);
@@ -369,7 +389,7 @@ int Body(const std::vector<std::string>& Args) {
     const std::string& command = Args[0];
     if (Args.size() == 2 && command == "info") return Info(Args[1]);
     if (Args.size() == 3 && command == "resave") return Resave(Args[1], Args[2]);
-    const std::optional<Call> call = Arguments(Args, command == "render" ? "--layer" : "--palette");
+    const std::optional<Call> call = Arguments(Args, command == "render" ? "--layer" : "--palette", command == "totmx");
     if (call && command == "render") return Render(*call);
     if (call && command == "totmx") return ToTmx(*call);
     if (call && command == "fromtmx") return FromTmx(*call);
