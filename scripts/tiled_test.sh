@@ -26,7 +26,7 @@ tiled_export() { tiled --export-map "$@" 2>tiled.err || { cat tiled.err >&2; fai
 # The sheets beside the demo level's map show the data set's tile sets.
 for set in ground sky deko; do
   (cd "$DATA" && "$BUILD/pictool" tiles "$set.dat" "$WORK/$set.png")
-  [ "$(compare -metric AE "$WORK/$set.png" "$SOURCE/levels/demo_$set.png" null: 2>&1)" = 0 ] ||
+  [ "$(compare -metric AE -alpha off "$WORK/$set.png" "$SOURCE/levels/demo_$set.png" null: 2>&1)" = 0 ] ||
     fail "levels/demo_$set.png is not $set.dat: draw it again with pictool tiles"
 done
 step "the demo level's sheets show the data set's tile sets"

@@ -215,8 +215,10 @@ TEST_F(TiledBridge, EditsMadeInTheMapArrive) {
 
     const MapImport back = imported(map);
     ASSERT_TRUE(back.ok) << back.why;
-    ASSERT_EQ(back.Notes.size(), 1u);
-    EXPECT_EQ(back.Notes[0], "karte.tmx: Objekt 500 (notiz): keine Figur des Levels, übersprungen.");
+    EXPECT_EQ(back.Notes, (std::vector<std::string>{
+                              "karte.tmx: Objekt 500 (notiz): keine Figur des Levels, übersprungen.",
+                              "karte.tmx: Objekt 501 (wesen): ohne Eigenschaft Leben, R, vX, vY, Art, Flags, Counter; "
+                              "diese Felder sind 0."}));
     std::vector<std::string> names;
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) names.push_back(E->EbenenName);
     EXPECT_EQ(names, (std::vector<std::string>{"neu", "ohne Satz", "Vorne"}));

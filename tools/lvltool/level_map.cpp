@@ -110,6 +110,10 @@ public:
         m.Width = Level->dX;
         m.Height = Level->dY;
         m.Props = FieldProperties(*Level);
+        // Layers of every parallax factor line up where the game's screen has
+        // its top left corner when the view is centred on the screen's middle.
+        m.ParallaxOriginX = platform::kScreenWidth / 2;
+        m.ParallaxOriginY = platform::kScreenHeight / 2;
         AddTileSets();
         AddMissingTileSets();
         for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next) AddLayer(*E);
@@ -142,7 +146,7 @@ private:
         if (Missing) set.Props.push_back(BoolProperty("Fehlt", true));
         IndexedPicture sheet = Tile_Sheet(Tiles);
         sheet.Palette = palette_;
-        out_.Files.push_back({set.Image, AsText(Picture_Png(sheet, false))});
+        out_.Files.push_back({set.Image, AsText(Picture_Png(sheet, true))});  // colour 0 shows what lies below
         out_.Files.push_back({set.Source, tiled::Tsx_Text(set)});
     }
 
@@ -232,8 +236,8 @@ private:
         for (PWesen W = Wesen_List_Anfang->Next; W != Wesen_List_Ende; W = W->Next)
             Want(standing_, W->EditPic, W->EditName, WesenType);
         if (Held) Want(standing_, Held->EditPic, Held->EditName, HeldType);
-        AddPictureSet(centred_, "Figuren", "center");
-        AddPictureSet(standing_, "Stehend", "bottom");
+        AddPictureSet(centred_, "Bilder", "center");
+        AddPictureSet(standing_, "Bilder stehend", "bottom");
     }
 
     struct PictureSet {
@@ -406,7 +410,15 @@ public:
         return text->substr(0, MaxTextLength);
     }
 
-    const Property* Find(const std::string& Name) const { return IsPlace(Name) ? nullptr : tiled::Find(props_, Name); }
+    const Property* Find(const std::string& Name) {
+        if (IsPlace(Name)) return nullptr;
+        const Property* found = tiled::Find(props_, Name);
+        if (!found) missing_ += (missing_.empty() ? "" : ", ") + Name;
+        return found;
+    }
+
+    // The fields asked for that have no property, by name.
+    const std::string& Missing() const { return missing_; }
 
     void Fault(const std::string& Name, const std::string& What) {
         if (why_.empty()) why_ = owner_ + ": " + Name + " " + What + ".";
@@ -428,11 +440,16 @@ private:
     const Properties& props_;
     std::string owner_;
     std::string& why_;
+    std::string missing_;
 };
 
-template <class R> void ReadFields(R& Record, const Properties& Props, const std::string& Owner, std::string& Why) {
+// The fields of Record from Props; the names of those Props lacks in Missing.
+template <class R>
+void ReadFields(R& Record, const Properties& Props, const std::string& Owner, std::string& Why,
+                std::string* Missing = nullptr) {
     PropertyReader reader(Props, Owner, Why);
     Walk_Fields(reader, Record);
+    if (Missing) *Missing = reader.Missing();
 }
 
 std::string Resolved(const std::string& BaseDir, const std::string& Path) {
@@ -695,7 +712,9 @@ private:
 
     template <class R> R* Record(const tiled::Object& O) {
         R* record = NewRecord<R>();
-        ReadFields(*record, O.Props, Owner(O), why_);
+        std::string missing;
+        ReadFields(*record, O.Props, Owner(O), why_, &missing);
+        if (!missing.empty()) Note(Owner(O) + ": ohne Eigenschaft " + missing + "; diese Felder sind 0.");
         At(O, O.X, O.Y, record->pX, record->pY);
         return record;
     }

@@ -579,6 +579,8 @@ private:
         const XmlFields f(File, root);
         Map& m = R_.map;
         TakeMapAttributes(f, m);
+        m.ParallaxOriginX = f.Num<double>("parallaxoriginx", 0);
+        m.ParallaxOriginY = f.Num<double>("parallaxoriginy", 0);
         CheckCells(File);
         m.Props = XmlProperties(File, root);
         for (const XMLElement* e = root.FirstChildElement(); e; e = e->NextSiblingElement()) {
@@ -717,6 +719,8 @@ private:
         if (f.Text("type", "map") != "map") Damaged(File, "keine Karte");
         Map& m = R_.map;
         TakeMapAttributes(f, m);
+        m.ParallaxOriginX = f.Real("parallaxoriginx", 0);
+        m.ParallaxOriginY = f.Real("parallaxoriginy", 0);
         CheckCells(File);
         m.Props = JsonProperties(File, f);
         for (const json& t : f.Array("tilesets")) m.Tilesets.push_back(JsonMapTileset(File, t));
@@ -955,6 +959,8 @@ std::string Tmx_Text(const Map& M) {
     p.Attribute("infinite", int64_t(0));
     p.Attribute("nextlayerid", int64_t(M.NextLayerId));
     p.Attribute("nextobjectid", int64_t(M.NextObjectId));
+    if (M.ParallaxOriginX != 0) p.Attribute("parallaxoriginx", M.ParallaxOriginX);
+    if (M.ParallaxOriginY != 0) p.Attribute("parallaxoriginy", M.ParallaxOriginY);
     PrintProperties(p, M.Props);
     for (const Tileset& t : M.Tilesets) {
         p.OpenElement("tileset");

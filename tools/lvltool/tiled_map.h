@@ -81,6 +81,7 @@ struct Map {
     bool Infinite = false;
     int Width = 0, Height = 0, TileWidth = 16, TileHeight = 16;
     int NextLayerId = 1, NextObjectId = 1;
+    double ParallaxOriginX = 0, ParallaxOriginY = 0;  // where layers of every parallax factor meet
     Properties Props;
     std::vector<Tileset> Tilesets;  // by FirstGid, ascending
     std::vector<Layer> Layers;      // bottom first; group layers flattened in order
