@@ -3,7 +3,8 @@
 // sets and their sheets from the open level and writes them, against writing
 // the same bytes to the same files (BM_WriteSameBytes). BM_FromTmx reads the
 // map with its tile sets and sheets and writes the level, against the XML
-// library parsing the map file alone (BM_ParseXmlAlone).
+// library parsing the map file alone (BM_ParseXmlAlone), and also taking the
+// texts of its elements (BM_ParseXmlWithTexts).
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
@@ -88,10 +89,31 @@ void BM_ParseXmlAlone(benchmark::State& state) {
     }
 }
 
+// The same with every element's text taken, which tinyxml2 decodes only when
+// asked: the layers' cell lists.
+void VisitTexts(const tinyxml2::XMLElement* Element) {
+    for (const tinyxml2::XMLElement* e = Element; e; e = e->NextSiblingElement()) {
+        benchmark::DoNotOptimize(e->GetText());
+        VisitTexts(e->FirstChildElement());
+    }
+}
+
+void BM_ParseXmlWithTexts(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string why;
+        const std::optional<std::string> text = platform::read_whole_file(MapName, tiled::MaxFileBytes, why);
+        tinyxml2::XMLDocument document;
+        if (!text || document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS)
+            state.SkipWithError("parse failed");
+        VisitTexts(document.RootElement());
+    }
+}
+
 BENCHMARK(BM_ToTmx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FromTmx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseXmlAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseXmlWithTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
