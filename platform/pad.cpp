@@ -1,72 +1,83 @@
 #include "platform/pad.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "platform/script.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kButtonNames[] = {
-    "A",          "B",           "X",      "Y",       "Back",    "Guide",   "Start",
-    "LeftStick",  "RightStick",  "LeftShoulder", "RightShoulder", "DpUp", "DpDown", "DpLeft",
-    "DpRight",    "Misc1",       "Paddle1", "Paddle2", "Paddle3", "Paddle4", "Touchpad",
+    "A",
+    "B",
+    "X",
+    "Y",
+    "Back",
+    "Guide",
+    "Start",
+    "LeftStick",
+    "RightStick",
+    "LeftShoulder",
+    "RightShoulder",
+    "DpUp",
+    "DpDown",
+    "DpLeft",
+    "DpRight",
+    "Misc1",
+    "Paddle1",
+    "Paddle2",
+    "Paddle3",
+    "Paddle4",
+    "Touchpad",
 };
 static_assert(std::size(kButtonNames) == kPadButtonCount, "one name per button");
 
-std::string_view trimmed(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 // One side of a mapping: an optional "TEXT", then an optional key name.
 // The reason it cannot be read, or nothing.
-std::optional<std::string> read_press(std::string_view side, PadPress& press) {
-    side = trimmed(side);
+std::optional<std::string> read_press(std::string side, PadPress& press) {
+    side = trim(side);
     if (!side.empty() && side.front() == '"') {
         const size_t end = side.find('"', 1);
-        if (end == std::string_view::npos) return "Text ohne schließendes \"";
+        if (end == std::string::npos) return "Text ohne schließendes \"";
         press.text = side.substr(1, end - 1);
-        const bool printable = std::all_of(press.text.begin(), press.text.end(), [](char c) { return c >= ' ' && c < 127; });
+        const bool printable =
+            std::all_of(press.text.begin(), press.text.end(), [](char c) { return c >= ' ' && c < 127; });
         if (!printable) return "im Text nur druckbare ASCII-Zeichen";
-        side = trimmed(side.substr(end + 1));
+        side = trim(side.substr(end + 1));
     }
     if (side.empty()) return std::nullopt;
     const std::optional<Key> key = key_named(side);
-    if (!key) return "unbekannte Taste \"" + std::string(side) + "\"";
-    if (*key == Key::None) return "die Taste \"" + std::string(side) + "\" hat die PC-Tastatur nicht";
+    if (!key) return "unbekannte Taste \"" + side + "\"";
+    if (*key == Key::None) return "die Taste \"" + side + "\" hat die PC-Tastatur nicht";
     press.key = *key;
     return std::nullopt;
 }
 
-// The reason line cannot be read, or nothing; map changed when it can.
-std::optional<std::string> read_line(std::string_view line, PadMap& map) {
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return std::string("KNOPF = TASTE erwartet");
-    const std::string_view name = trimmed(line.substr(0, equals));
-    const std::optional<PadButton> button = pad_button_named(name);
-    if (!button) return "unbekannter Knopf \"" + std::string(name) + "\"";
-    std::string_view what = line.substr(equals + 1);
-    // The bar that separates the two sides: the first one outside quotes.
-    size_t bar = std::string_view::npos;
+// The first bar outside quotes: where the side for awaited characters begins.
+size_t side_bar(const std::string& what) {
     bool quoted = false;
-    for (size_t i = 0; i < what.size() && bar == std::string_view::npos; ++i) {
+    for (size_t i = 0; i < what.size(); ++i) {
         if (what[i] == '"') quoted = !quoted;
-        if (what[i] == '|' && !quoted) bar = i;
+        if (what[i] == '|' && !quoted) return i;
     }
+    return std::string::npos;
+}
+
+// The reason a line cannot be read, or nothing; map changed when it can.
+std::optional<std::string> read_mapping(const std::string& line, PadMap& map) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return std::string("KNOPF = TASTE erwartet");
+    const std::string name = trim(line.substr(0, equals));
+    const std::optional<PadButton> button = pad_button_named(name);
+    if (!button) return "unbekannter Knopf \"" + name + "\"";
+    const std::string what = line.substr(equals + 1);
+    const size_t bar = side_bar(what);
     PadAction action;
     if (auto why = read_press(what.substr(0, bar), action.polled)) return why;
-    if (bar == std::string_view::npos) {
+    if (bar == std::string::npos) {
         action.awaited = action.polled;
     } else if (auto why = read_press(what.substr(bar + 1), action.awaited)) {
         return why;
@@ -111,11 +122,11 @@ PadMap read_pad_map(const std::string& text, std::vector<std::string>& errors) {
     size_t start = 0;
     for (int number = 1; start < text.size(); ++number) {
         const size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+        const std::string line = trim(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line.front() == '#') continue;
-        if (const auto why = read_line(line, map))
-            errors.push_back("Zeile " + std::to_string(number) + " (" + std::string(line) + "): " + *why);
+        if (const auto why = read_mapping(line, map))
+            errors.push_back("Zeile " + std::to_string(number) + " (" + line + "): " + *why);
     }
     return map;
 }

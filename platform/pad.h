@@ -42,8 +42,8 @@ constexpr Byte kPadButtonCount = Byte(PadButton::Touchpad) + 1;
 std::string_view pad_button_name(PadButton button);
 std::optional<PadButton> pad_button_named(std::string_view name);
 
-// What a button does in one situation: types text (where characters are
-// read), then presses key while the button is held. None and "": nothing.
+// What a button does in one situation: types text, then holds key down
+// while the button is held. None and "": nothing.
 struct PadPress {
     std::string text;
     Key key = Key::None;

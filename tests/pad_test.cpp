@@ -1,5 +1,7 @@
 // Game controllers as the keyboard: the mapping file, the stick's dead zone,
 // and SDL's virtual controllers driving the SDL backend like the keys do.
+#include "platform/pad.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/pad.h"
 #include "platform/sdl/sdl_pad.h"
 #include "tests/test_support.h"
 
@@ -27,7 +28,7 @@ TEST(PadMap, LinesChangeTheDefaultsAndBadLinesAreNamed) {
     struct Case {
         const char* line;
         PadButton button;
-        PadAction action;  // what the button does after the line
+        PadAction action;   // what the button does after the line
         const char* error;  // "" for a good line
     };
     const Case cases[] = {
@@ -89,19 +90,13 @@ TEST(Stick, DeadZoneWithHysteresis) {
         int after;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {0, kPress - 1, 0},           // inside the dead zone
-        {0, kPress, 1},               // leaving it
-        {0, -kPress, -1},
-        {0, -32768, -1},
-        {1, kPress - 1, 1},           // held until below the release point
-        {1, kRelease, 1},
-        {1, kRelease - 1, 0},
-        {-1, -kRelease, -1},
-        {-1, -kRelease + 1, 0},
-        {-1, kRelease, 0},            // the other side within the dead zone
-        {-1, kPress, 1},              // flicked across
-        {0, kRelease, 0},             // the band does not press
+        {0, 0, 0},         {0, kPress - 1, 0},                        // inside the dead zone
+        {0, kPress, 1},                                               // leaving it
+        {0, -kPress, -1},  {0, -32768, -1},      {1, kPress - 1, 1},  // held until below the release point
+        {1, kRelease, 1},  {1, kRelease - 1, 0}, {-1, -kRelease, -1}, {-1, -kRelease + 1, 0},
+        {-1, kRelease, 0},  // the other side within the dead zone
+        {-1, kPress, 1},    // flicked across
+        {0, kRelease, 0},   // the band does not press
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::stick_direction(c.before, c.value), c.after) << c.before << " " << c.value;
@@ -143,8 +138,8 @@ SDL_Joystick* plug() {
         mapping += std::string(SDL_GameControllerGetStringForButton(SDL_GameControllerButton(b))) + ":b" +
                    std::to_string(b) + ",";
     for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-        mapping += std::string(SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(a))) + ":a" +
-                   std::to_string(a) + ",";
+        mapping +=
+            std::string(SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(a))) + ":a" + std::to_string(a) + ",";
     EXPECT_GE(SDL_GameControllerAddMapping(mapping.c_str()), 0) << SDL_GetError();
     SDL_Joystick* pad = SDL_JoystickOpen(index);
     EXPECT_NE(pad, nullptr) << SDL_GetError();
@@ -206,9 +201,9 @@ public:
             if (down) push_text("*.lvl");
             return push_key(SDL_SCANCODE_RETURN, down);
         }
-        static const SDL_Scancode keys[] = {SDL_SCANCODE_DOWN,  SDL_SCANCODE_UP,    SDL_SCANCODE_RETURN,
+        static const SDL_Scancode keys[] = {SDL_SCANCODE_DOWN,    SDL_SCANCODE_UP,    SDL_SCANCODE_RETURN,
                                             SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
-                                            SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT,  SDL_SCANCODE_ESCAPE};
+                                            SDL_SCANCODE_LCTRL,   SDL_SCANCODE_LALT,  SDL_SCANCODE_ESCAPE};
         push_key(keys[int(control)], down);
     }
 
@@ -287,8 +282,8 @@ void short_run(Driver& drive, const std::string& shot) {
         Control control;
         bool down;
     };
-    const Move moves[] = {{1, Control::Right, true}, {4, Control::Right, false}, {5, Control::Jump, true},
-                          {6, Control::Jump, false}, {7, Control::Left, true},   {9, Control::Left, false},
+    const Move moves[] = {{1, Control::Right, true},  {4, Control::Right, false},  {5, Control::Jump, true},
+                          {6, Control::Jump, false},  {7, Control::Left, true},    {9, Control::Left, false},
                           {10, Control::Throw, true}, {11, Control::Throw, false}, {12, Control::Leave, true},
                           {13, Control::Leave, false}};
     platform::timer_set(5);

@@ -24,6 +24,7 @@ namespace {
 constexpr int kAspectWidth = 320, kAspectHeight = 240;
 constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
+constexpr uint64_t kJoystickPoll = 8;  // ms
 
 // Runs fn with stderr sent to /dev/null; its result.
 template <class Fn> auto without_stderr(Fn fn) {
@@ -48,7 +49,8 @@ public:
         : scale_(options.scale),
           fullscreen_(options.fullscreen),
           title_(options.title),
-          pads_([this](Key key, bool down, bool repeat) { pad_key(key, down, repeat); }, deliver_chars, display_key_repeat()) {
+          pads_([this](Key key, bool down, bool repeat) { pad_key(key, down, repeat); }, deliver_chars,
+                display_key_repeat()) {
         SDL_StartTextInput();
         // Without controller support the keyboard is enough.
         without_stderr([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
@@ -80,7 +82,7 @@ public:
         uint64_t wait = std::min<uint64_t>(500, deadline - std::min(deadline, ticks()));
         if (const std::optional<uint64_t> repeat = pads_.next_repeat())
             wait = std::min(wait, *repeat - std::min(*repeat, SDL_GetTicks64()));
-        if (SDL_WaitEventTimeout(&event, int(pacing_.until_held(wait, SDL_GetTicks64())))) handle(event);
+        if (wait_event(event, pacing_.until_held(wait, SDL_GetTicks64()))) handle(event);
         show_pending_frame();
         take_events();
         return true;
@@ -110,6 +112,18 @@ public:
     }
 
 private:
+    // An event within timeout ms. A plugged-in joystick has to be polled: SDL
+    // would do that every millisecond, this every kJoystickPoll.
+    static bool wait_event(SDL_Event& event, uint64_t timeout) {
+        if (SDL_NumJoysticks() == 0) return SDL_WaitEventTimeout(&event, int(timeout)) != 0;
+        for (const uint64_t end = SDL_GetTicks64() + timeout;;) {
+            if (SDL_PollEvent(&event)) return true;
+            const uint64_t now = SDL_GetTicks64();
+            if (now >= end) return false;
+            SDL_Delay(Uint32(std::min<uint64_t>(kJoystickPoll, end - now)));
+        }
+    }
+
     void show_pending_frame() {
         if (pacing_.held_due(SDL_GetTicks64())) draw();
     }

@@ -31,7 +31,8 @@ void Pads::handle(const SDL_Event& event, uint64_t now, bool awaited) {
 }
 
 void Pads::repeat(uint64_t now) {
-    for (; repeating_ != Key::None && next_repeat_ <= now; next_repeat_ += timing_.interval) key_(repeating_, true, true);
+    for (; repeating_ != Key::None && next_repeat_ <= now; next_repeat_ += timing_.interval)
+        key_(repeating_, true, true);
 }
 
 std::optional<uint64_t> Pads::next_repeat() const {
