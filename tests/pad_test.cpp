@@ -332,18 +332,20 @@ TEST_F(VirtualPad, DrivesARunAsTheKeysDo) {
 TEST_F(VirtualPad, HeldDirectionRepeatsAtTheKeyboardsPace) {
     SDL_Joystick* pad = plug();
     const platform::detail::KeyRepeat pace;  // no X server: X's default
+    const uint64_t pressed = SDL_GetTicks64();
     button(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     std::vector<uint64_t> at;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(platform::read_key(), 0);
         EXPECT_EQ(platform::read_key(), platform::kCharDown);
-        at.push_back(SDL_GetTicks64());
+        at.push_back(SDL_GetTicks64() - pressed);
     }
     button(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     platform::delay(Word(pace.delay));
     EXPECT_FALSE(platform::key_pressed());
-    EXPECT_GE(at[1] - at[0], pace.delay - 5);
-    EXPECT_GE(at[2] - at[1], pace.interval - 5);
+    EXPECT_LT(at[0], pace.delay);
+    EXPECT_GE(at[1], pace.delay);
+    EXPECT_GE(at[2], pace.delay + pace.interval);
     EXPECT_LT(at[2] - at[1], pace.delay);
     EXPECT_EQ(hex(key_bytes), "E0 50 E0 50 E0 50 E0 D0");
     unplug(pad);
