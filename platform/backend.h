@@ -44,6 +44,8 @@ void deliver_key_bytes(const std::string& bytes);
 void deliver_chars(const std::string& cp437);
 void deliver_mouse_motion(int dx, int dy);
 void deliver_mouse_buttons(int bits);
+// The program waits for a character (it reads one and none is there).
+bool awaiting_character();
 // A clock reading from a script: what the next call of now() gives.
 void deliver_clock(const DateTime& t);
 

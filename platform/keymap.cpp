@@ -160,11 +160,6 @@ static_assert(rows_in_key_order(), "one row per key, in the order of Key");
 
 const KeyRow& row(Key key) { return Byte(key) < kKeyCount ? kKeys[Byte(key)] : kKeys[0]; }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string bytes(Key key, Byte flag) {
     const KeyRow& k = row(key);
     std::string out;
@@ -187,6 +182,11 @@ bool keypad_number(const KeyRow& k) {
 bool letter(const KeyRow& k) { return k.plain >= 'a' && k.plain <= 'z'; }
 
 }  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
 
 std::optional<Key> key_named(std::string_view name) {
     if (name.empty()) return std::nullopt;

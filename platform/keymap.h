@@ -120,6 +120,9 @@ enum class Key : Byte {
 };
 constexpr Byte kKeyCount = Byte(Key::Application) + 1;
 
+// The same name in any case (ASCII).
+bool same_name(std::string_view a, std::string_view b);
+
 // The key an input script names (any case); None for a key the PC keyboard
 // lacks, nothing for a name no keyboard has.
 std::optional<Key> key_named(std::string_view name);

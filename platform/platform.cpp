@@ -526,6 +526,8 @@ void deliver_mouse_buttons(int bits) {
     machine().mouse_buttons = static_cast<Integer>(bits);
 }
 
+bool awaiting_character() { return machine().open_wait; }
+
 void deliver_clock(const DateTime& t) { machine().clock_readings.push_back(t); }
 
 bool replaying() { return machine().replay && machine().script.active(); }

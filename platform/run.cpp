@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/data_dir.h"
+#include "platform/pad.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 
@@ -55,6 +56,7 @@ void print_help(const ProgramInfo& info) {
     if (info.usage && *info.usage) std::printf("%s\n", info.usage);
     if (!info.data_files.empty()) std::printf("%s\n", data_order_text(info.data_files).c_str());
     std::fputs(kCommonOptions, stdout);
+    if (!info.tool) std::printf("\n%s", pad_help_text().c_str());
 }
 
 // A call the program does not take: what is wrong, then the usage.

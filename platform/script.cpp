@@ -11,13 +11,14 @@
 #include "platform/cp437.h"
 
 namespace platform {
-namespace {
 
 std::string trim(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
+
+namespace {
 
 // A screenshot's name: a plain file name ending in .png, in any case.
 bool is_shot_name(const std::string& name) { return is_plain_name(name) && wildcard_match("?*.png", name); }

@@ -57,6 +57,9 @@ private:
     ScriptSettings settings_;
 };
 
+// s without the blanks, tabs and carriage returns around it.
+std::string trim(const std::string& s);
+
 // The script line of a clock reading: "clock 2026-12-15 23:41:05.12".
 std::string clock_line(const DateTime& t);
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # SDL is included only in platform/sdl/ (and in the benchmarks and the platform
-# test that compare with it on purpose), emscripten only in platform/web/.
+# tests that compare with it or drive it on purpose), emscripten only in platform/web/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ includes_of() {
 }
 
 found=$(
-    includes_of SDL platform/sdl/ bench/blit_bench.cpp bench/present_bench.cpp tests/platform_test.cpp
+    includes_of SDL platform/sdl/ bench/blit_bench.cpp bench/present_bench.cpp tests/platform_test.cpp tests/pad_test.cpp
     includes_of emscripten platform/web/
 )
 if [ -n "$found" ]; then

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keymap.h"
 #include "platform/present.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sdl_x11.h"
 
 namespace platform::detail {
@@ -22,6 +24,7 @@ namespace {
 constexpr int kAspectWidth = 320, kAspectHeight = 240;
 constexpr int kAudioRate = 44100;
 constexpr Sint16 kToneAmplitude = 4000;
+constexpr uint64_t kJoystickPoll = 8;  // ms
 
 // Runs fn with stderr sent to /dev/null; its result.
 template <class Fn> auto without_stderr(Fn fn) {
@@ -43,11 +46,18 @@ template <class Fn> auto without_stderr(Fn fn) {
 class Sdl final : public Backend {
 public:
     explicit Sdl(const Options& options)
-        : scale_(options.scale), fullscreen_(options.fullscreen), title_(options.title) {
+        : scale_(options.scale),
+          fullscreen_(options.fullscreen),
+          title_(options.title),
+          pads_([this](Key key, bool down, bool repeat) { pad_key(key, down, repeat); }, deliver_chars,
+                display_key_repeat()) {
         SDL_StartTextInput();
+        // Without controller support the keyboard is enough.
+        without_stderr([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
     }
 
     ~Sdl() override {
+        pads_.close();
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);
         close_window();
         SDL_Quit();
@@ -69,8 +79,10 @@ public:
 
     bool wait_for_input(uint64_t deadline) override {
         SDL_Event event;
-        const uint64_t wait = std::min<uint64_t>(500, deadline - std::min(deadline, ticks()));
-        if (SDL_WaitEventTimeout(&event, int(pacing_.until_held(wait, SDL_GetTicks64())))) handle(event);
+        uint64_t wait = std::min<uint64_t>(500, deadline - std::min(deadline, ticks()));
+        if (const std::optional<uint64_t> repeat = pads_.next_repeat())
+            wait = std::min(wait, *repeat - std::min(*repeat, SDL_GetTicks64()));
+        if (wait_event(event, pacing_.until_held(wait, SDL_GetTicks64()))) handle(event);
         show_pending_frame();
         take_events();
         return true;
@@ -100,6 +112,18 @@ public:
     }
 
 private:
+    // An event within timeout ms. A plugged-in joystick has to be polled: SDL
+    // would do that every millisecond, this every kJoystickPoll.
+    static bool wait_event(SDL_Event& event, uint64_t timeout) {
+        if (SDL_NumJoysticks() == 0) return SDL_WaitEventTimeout(&event, int(timeout)) != 0;
+        for (const uint64_t end = SDL_GetTicks64() + timeout;;) {
+            if (SDL_PollEvent(&event)) return true;
+            const uint64_t now = SDL_GetTicks64();
+            if (now >= end) return false;
+            SDL_Delay(Uint32(std::min<uint64_t>(kJoystickPoll, end - now)));
+        }
+    }
+
     void show_pending_frame() {
         if (pacing_.held_due(SDL_GetTicks64())) draw();
     }
@@ -206,6 +230,7 @@ private:
     void take_events() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
+        pads_.repeat(SDL_GetTicks64());
     }
 
     void handle(const SDL_Event& event) {
@@ -215,6 +240,7 @@ private:
             if (key == Key::Escape && (event.key.keysym.mod & KMOD_SHIFT) != 0) end_replay();
             if (!backend_key(key)) return;
         }
+        pads_.handle(event, SDL_GetTicks64(), awaiting_character());
         switch (event.type) {
             case SDL_QUIT: request_quit(); break;
             case SDL_WINDOWEVENT: handle_window(event.window); break;
@@ -241,7 +267,7 @@ private:
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: return true;
-            default: return false;
+            default: return Pads::is_input(event);
         }
     }
 
@@ -252,6 +278,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 focused_ = false;
                 capture_mouse(false);
+                pads_.release_all();
                 buttons_ = 0;
                 if (!replaying()) deliver_mouse_buttons(0);
                 break;
@@ -268,21 +295,35 @@ private:
     static bool backend_key(Key key) { return key == Key::F11 || key == Key::F12; }
 
     void key_down(const SDL_KeyboardEvent& event) {
-        const Key key = platform_key(event.keysym.scancode);
+        press_key(platform_key(event.keysym.scancode), event.keysym.mod, event.repeat != 0, false);
+    }
+
+    // A key going down, or repeating: the window's own keys act, the others
+    // send their make code and the characters they type (printable ones
+    // only when no text input types them).
+    void press_key(Key key, Uint16 mod, bool repeat, bool printable) {
         if (backend_key(key)) {
-            if (event.repeat) return;
+            if (repeat) return;
             if (key == Key::F11) toggle_fullscreen();
             if (key == Key::F12) take_screenshot();
             return;
         }
-        const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0,
-                             (event.keysym.mod & KMOD_CTRL) != 0};
+        const KeyState state{(mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0, (mod & KMOD_CTRL) != 0};
         deliver_key_bytes(make_bytes(key));
-        deliver_chars(key_chars(key, state, false));
+        deliver_chars(key_chars(key, state, printable));
     }
 
     static void key_up(Key key) {
         if (!backend_key(key)) deliver_key_bytes(break_bytes(key));
+    }
+
+    // A controller's key: as the keyboard's, with the keyboard's modifiers.
+    void pad_key(Key key, bool down, bool repeat) {
+        if (down) {
+            press_key(key, Uint16(SDL_GetModState()), repeat, true);
+        } else {
+            key_up(key);
+        }
     }
 
     void toggle_fullscreen() {
@@ -371,6 +412,7 @@ private:
     SDL_AudioDeviceID audio_ = 0;
     std::atomic<Word> frequency_{0};
     double phase_ = 0;
+    Pads pads_;
 };
 
 }  // namespace

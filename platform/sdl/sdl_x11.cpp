@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <string>
@@ -37,6 +38,19 @@ bool destroyed_under_us(const SDL_Event& event, SDL_Window* window) {
     SDL_VERSION(&info.version);
     return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
            info.info.x11.window == message.msg.x11.event.xdestroywindow.window;
+}
+
+KeyRepeat display_key_repeat() {
+    KeyRepeat repeat;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "x11") != 0) return repeat;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return repeat;
+    unsigned delay = 0, interval = 0;
+    if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) && delay > 0 && interval > 0)
+        repeat = {delay, interval};
+    XCloseDisplay(display);
+    return repeat;
 }
 
 }  // namespace platform::detail

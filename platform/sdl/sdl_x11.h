@@ -4,6 +4,8 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
+#include "platform/sdl/sdl_pad.h"
+
 namespace platform::detail {
 
 // Before SDL opens the display: X protocol errors make the run quit (the
@@ -16,5 +18,7 @@ void take_x11_events();
 // The X window of window was destroyed by someone else (event is one of the
 // display's events).
 bool destroyed_under_us(const SDL_Event& event, SDL_Window* window);
+// The X server's key repeat when SDL shows its windows there, else X's default.
+KeyRepeat display_key_repeat();
 
 }  // namespace platform::detail
