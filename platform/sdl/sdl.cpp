@@ -278,7 +278,7 @@ private:
         const KeyState state{(event.keysym.mod & KMOD_SHIFT) != 0, (event.keysym.mod & KMOD_NUM) != 0,
                              (event.keysym.mod & KMOD_CTRL) != 0};
         deliver_key_bytes(make_bytes(key));
-        deliver_chars(key_chars(key, state, false));
+        deliver_chars(key_chars(key, state, false, char32_t(event.keysym.sym)));
     }
 
     static void key_up(Key key) {
