@@ -179,7 +179,15 @@ bool grey_cursor_key(const KeyRow& k) { return k.grey && in_codes(k, 0x47, 0x53)
 bool keypad_number(const KeyRow& k) {
     return !k.grey && in_codes(k, 0x47, 0x53) && k.key != Key::KeypadMinus && k.key != Key::KeypadPlus;
 }
-bool letter(const KeyRow& k) { return k.plain >= 'a' && k.plain <= 'z'; }
+bool letter(char32_t c) { return c >= 'a' && c <= 'z'; }
+
+// Ctrl with the layout's letter on the key, or the US layout's where the
+// layout has none a..z there; 0 for a key without a letter.
+char control_char(const KeyRow& k, char32_t layout_symbol) {
+    if (layout_symbol >= 'A' && layout_symbol <= 'Z') layout_symbol += 'a' - 'A';
+    const char32_t c = letter(layout_symbol) ? layout_symbol : char32_t(k.plain);
+    return letter(c) ? static_cast<char>(1 + (c - 'a')) : 0;
+}
 
 }  // namespace
 
@@ -218,9 +226,9 @@ std::string make_bytes(Key key) { return bytes(key, 0); }
 
 std::string break_bytes(Key key) { return bytes(key, kBreak); }
 
-std::string key_chars(Key key, KeyState state, bool printable) {
+std::string key_chars(Key key, KeyState state, bool printable, char32_t layout_symbol) {
     const KeyRow& k = row(key);
-    if (state.ctrl && letter(k)) return std::string(1, static_cast<char>(1 + (k.plain - 'a')));
+    if (const char c = state.ctrl ? control_char(k, layout_symbol) : 0) return std::string(1, c);
     if (key == Key::F11) return extended(133);
     if (key == Key::F12) return extended(134);
     if (function_key(k) || grey_cursor_key(k)) return extended(k.set1);

@@ -150,6 +150,9 @@ struct KeyState {
 // Backspace 8, Tab 9, Escape 27, extended keys as 0 and their code, a letter
 // with Ctrl its control character (Ctrl+A 1 ... Ctrl+Z 26), and, when
 // printable is set, the US-layout characters of the other keys.
-std::string key_chars(Key key, KeyState state, bool printable);
+// layout_symbol is the character the keyboard layout puts on the key (0 when
+// unknown): Ctrl takes its letter when it is one of a..z, else the key's
+// letter on the US layout.
+std::string key_chars(Key key, KeyState state, bool printable, char32_t layout_symbol = 0);
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 # the window destroyed (exit 1), the terminal closed (SIGHUP, exit 129), and at
 # the end the X server gone under the editor (exit 1, said on stderr). Killed
 # with -9, the editor leaves its recovery copy, which the next start offers.
+# On a German keyboard layout the editor's Ctrl+Z and Ctrl+Y go by the keys'
+# labels, not by their places on a US keyboard.
 # The level (scripts/references.sh) holds nothing that moves by itself, so the
 # moments are the same however fast the machine is; keys are held across
 # several frames, and a screenshot that comes too early is taken again.
@@ -77,17 +79,28 @@ ends_with() {
   step "$1 ended with $expected"
 }
 
-# tak_jr in the editor on bau.lvl with one tile painted: a changed level.
-edit_bau() {
+# tak_jr (with ARGs) in the editor on bau.lvl, the cursor in its top left cell.
+open_bau() {
   rm -f rett*.lvl
-  start_window tak_jr
+  start_window tak_jr "$@"
   xdotool key --delay 150 Down Down Down Return Down Return
   sleep 0.5
   xdotool type --delay 100 bau.lvl
   xdotool key --delay 150 Return Down Down Down Return
   sleep 1
+}
+
+# ... with one tile painted: a changed level.
+edit_bau() {
+  open_bau
   xdotool key Return
   sleep 0.5
+}
+
+# ctrl_typed FILE KEY CODE: in the recording FILE, the first press of KEY typed CODE.
+ctrl_typed() {
+  [ "$(grep -A1 -m1 "^down $2\$" "$1" | tail -n 1)" = "char $3" ] ||
+    fail "the key at the US layout's $2 with Ctrl typed no $3: $(grep -A1 "^down $2\$" "$1" | tr '\n' ' ')"
 }
 
 # The rescue file of bau.lvl is there.
@@ -180,6 +193,38 @@ GAME=
 [ "$(tail -n 1 stopped.rec)" = "quit  # Ende: Strg+C" ] || fail "the stopped recording ends with: $(tail -n 1 stopped.rec)"
 grep -q "^down Down" stopped.rec || fail "the stopped recording lacks its keys"
 step "Ctrl+C ended the recording run with 130 and a complete recording"
+
+# A German keyboard (QWERTZ) has Z and Y where the US layout has Y and Z:
+# xdotool presses the keys the layout labels z and y. Ctrl+Z takes back a
+# painted tile and Ctrl+Y paints it again, the screens those of the headless
+# run with the US keys; the recording shows which keys sent what.
+printf 'key %s\n' Down Down Down Return Down Return >undo.script
+printf 'wait 500\ntype bau.lvl\n' >>undo.script
+printf 'key %s\n' Return Down Down Down Return >>undo.script
+printf 'wait 1000\n' >>undo.script
+printf 'key %s\n' Down Down Down Down Down Down Right Right >>undo.script
+printf 'wait 300\nshot unpainted.png\nkey Return\nwait 300\nshot painted.png\n' >>undo.script
+(mkdir undo && cp "$BUILD"/data/* undo/ && cd undo && "$BUILD/tak_jr" --headless --script ../undo.script >/dev/null) ||
+  fail "the headless painting ended with $?"
+cmp -s undo/unpainted.png undo/painted.png && fail "painting the tile changed nothing on the screen"
+setxkbmap de
+shots=0
+rm -f shot*.png
+open_bau --record qwertz.rec
+xdotool key --delay 150 Down Down Down Down Down Down Right Right
+f12_shows undo/unpainted.png
+xdotool key Return
+f12_shows undo/painted.png
+xdotool key ctrl+z
+f12_shows undo/unpainted.png
+xdotool key ctrl+y
+f12_shows undo/painted.png
+kill -TERM "$GAME"
+ends_with tak_jr 143
+setxkbmap us
+ctrl_typed qwertz.rec Y 26
+ctrl_typed qwertz.rec Z 25
+step "QWERTZ: Ctrl+Z undid the painted tile, Ctrl+Y redid it"
 
 edit_bau
 xdotool windowclose "$WINDOW"

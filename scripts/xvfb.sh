@@ -18,8 +18,9 @@ start_xvfb() {
   cp "$BUILD"/data/* "$WORK"/
   # The programs work in the copy; a run elsewhere writes here, not into the home.
   export XDG_DATA_HOME="$WORK/xdg"
-  # Xvfb picks a free display and writes its number to the file.
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$WORK/.display" >/dev/null 2>&1 &
+  # Xvfb picks a free display and writes its number to the file; -noreset keeps
+  # a keyboard layout set with setxkbmap after its last client has gone.
+  Xvfb -displayfd 9 -noreset -screen 0 1280x1024x24 -nolisten tcp 9>"$WORK/.display" >/dev/null 2>&1 &
   XVFB=$!
   trap cleanup EXIT
   tries=0

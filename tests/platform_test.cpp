@@ -109,6 +109,37 @@ TEST_F(Script, CtrlWithALetterTypesItsControlCharacter) {
               "1");
 }
 
+// Ctrl with a key types the control character of the letter the keyboard
+// layout puts there; where the layout has no letter a..z, the US layout's.
+TEST(KeyChars, CtrlFollowsTheLayoutsLetter) {
+    using platform::Key;
+    const struct {
+        const char* layout;
+        Key key;
+        char32_t symbol;
+        std::string chars;
+    } kCases[] = {
+        {"US", Key::Z, 'z', "\x1a"},
+        {"US", Key::Z, 0, "\x1a"},
+        {"QWERTZ Z", Key::Y, 'z', "\x1a"},
+        {"QWERTZ Y", Key::Z, 'y', "\x19"},
+        {"AZERTY A", Key::Q, 'a', "\x01"},
+        {"AZERTY Q", Key::A, 'q', "\x11"},
+        {"AZERTY W", Key::Z, 'w', "\x17"},
+        {"AZERTY Z", Key::W, 'z', "\x1a"},
+        {"AZERTY M", Key::Semicolon, 'm', "\r"},
+        {"Shift or Caps Lock", Key::Y, 'Z', "\x1a"},
+        {"Cyrillic", Key::Z, U'я', "\x1a"},
+        {"German umlaut", Key::Semicolon, U'ö', ""},
+        {"digit", Key::Digit1, '1', ""},
+        {"cursor key", Key::Left, 0, std::string("\0K", 2)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.layout);
+        EXPECT_EQ(platform::key_chars(c.key, {false, true, true}, false, c.symbol), c.chars);
+    }
+}
+
 TEST_F(Script, PollingInALoopReachesTheNextLine) {
     platform::script_append("wait 100\ntype x\n");
     while (!platform::key_pressed()) {
@@ -354,12 +385,14 @@ protected:
     }
     void TearDown() override { platform::shutdown(); }
 
-    static void push_key(Uint32 type, SDL_Scancode key, Uint16 mod = KMOD_NUM, Uint8 repeat = 0) {
+    static void push_key(Uint32 type, SDL_Scancode key, Uint16 mod = KMOD_NUM, Uint8 repeat = 0,
+                         SDL_Keycode symbol = SDLK_UNKNOWN) {
         SDL_Event event{};
         event.type = type;
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat;
         event.key.keysym.scancode = key;
+        event.key.keysym.sym = symbol;
         event.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
@@ -427,6 +460,17 @@ TEST_F(Sdl, AutoRepeatRepeatsTheMakeCode) {
     push_key(SDL_KEYUP, SDL_SCANCODE_LEFT);
     EXPECT_EQ(read_available_chars(), std::string("\0K\0K\0K", 6));
     EXPECT_EQ(hex(key_bytes), "E0 4B E0 4B E0 4B E0 CB");
+}
+
+// On a German keyboard the key labelled Z sits where the US layout has Y:
+// it sends Y's scan code and, with Ctrl, Ctrl+Z.
+TEST_F(Sdl, CtrlLetterFollowsTheKeySymbol) {
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_Y, KMOD_LCTRL, 0, SDLK_z);
+    push_key(SDL_KEYUP, SDL_SCANCODE_Y, KMOD_LCTRL, 0, SDLK_z);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_Z, KMOD_LCTRL, 0, SDLK_y);
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LCTRL, 0, 0x0446);  // Cyrillic
+    EXPECT_EQ(read_available_chars(), "\x1a\x19\x17");
+    EXPECT_EQ(hex(key_bytes), "15 95 2C 11");
 }
 
 TEST_F(Sdl, TextInputArrivesInCodePage437) {

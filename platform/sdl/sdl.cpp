@@ -295,13 +295,15 @@ private:
     static bool backend_key(Key key) { return key == Key::F11 || key == Key::F12; }
 
     void key_down(const SDL_KeyboardEvent& event) {
-        press_key(platform_key(event.keysym.scancode), event.keysym.mod, event.repeat != 0, false);
+        press_key(platform_key(event.keysym.scancode), event.keysym.mod, event.repeat != 0, false,
+                  char32_t(event.keysym.sym));
     }
 
     // A key going down, or repeating: the window's own keys act, the others
     // send their make code and the characters they type (printable ones
-    // only when no text input types them).
-    void press_key(Key key, Uint16 mod, bool repeat, bool printable) {
+    // only when no text input types them; with Ctrl the letter the layout
+    // puts on the key, when it is one).
+    void press_key(Key key, Uint16 mod, bool repeat, bool printable, char32_t layout_symbol = 0) {
         if (backend_key(key)) {
             if (repeat) return;
             if (key == Key::F11) toggle_fullscreen();
@@ -310,7 +312,7 @@ private:
         }
         const KeyState state{(mod & KMOD_SHIFT) != 0, (mod & KMOD_NUM) != 0, (mod & KMOD_CTRL) != 0};
         deliver_key_bytes(make_bytes(key));
-        deliver_chars(key_chars(key, state, printable));
+        deliver_chars(key_chars(key, state, printable, layout_symbol));
     }
 
     static void key_up(Key key) {

@@ -115,8 +115,10 @@
     }
     const flags = (e.shiftKey ? SHIFT : 0) | (e.getModifierState('NumLock') ? NUM_LOCK : 0) |
                   (e.ctrlKey ? CTRL : 0) | (e.repeat ? REPEAT : 0);
-    queue({kind: KEY_DOWN, text: e.code, flags});
-    const printable = [...e.key].length === 1 && !(e.ctrlKey && !e.altKey) && !e.metaKey;
+    // The layout's character on the key goes with its position (Ctrl+letter follows the layout).
+    const symbol = [...e.key].length === 1 ? e.key.codePointAt(0) : 0;
+    queue({kind: KEY_DOWN, text: e.code, a: symbol, flags});
+    const printable = symbol !== 0 && !(e.ctrlKey && !e.altKey) && !e.metaKey;
     if (printable) queue({kind: TEXT, text: e.key});
   });
   addEventListener('keyup', (e) => {

@@ -145,7 +145,7 @@ private:
             if (key != Key::F12) return;
         }
         switch (e.kind) {
-            case kKeyDown: key_down(key_for_code(e.text), e.flags); break;
+            case kKeyDown: key_down(key_for_code(e.text), e.flags, char32_t(e.a)); break;
             case kKeyUp: key_up(key_for_code(e.text)); break;
             case kText: deliver_chars(utf8_to_cp437(e.text)); break;
             case kMotion:
@@ -160,15 +160,16 @@ private:
         }
     }
 
-    // F11 (fullscreen) is the page's own; F12 takes a screenshot.
-    static void key_down(Key key, int flags) {
+    // F11 (fullscreen) is the page's own; F12 takes a screenshot. The layout's
+    // symbol on the key is a character's code point, 0 for a key that types none.
+    static void key_down(Key key, int flags, char32_t layout_symbol) {
         if (key == Key::F12) {
             if ((flags & kRepeat) == 0) take_screenshot();
             return;
         }
         const KeyState state{(flags & kShift) != 0, (flags & kNumLock) != 0, (flags & kCtrl) != 0};
         deliver_key_bytes(make_bytes(key));
-        deliver_chars(key_chars(key, state, false));
+        deliver_chars(key_chars(key, state, false, layout_symbol));
     }
 
     static void key_up(Key key) {

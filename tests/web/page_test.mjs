@@ -3,7 +3,8 @@
 // headless screenshots of the same moments (F12 in the page writes them with
 // the same PNG writer), the canvas against the machine's screen, the demo level
 // played, a level built in the editor found again after a reload, played and
-// downloaded.
+// downloaded, and undo and redo in the editor with a German keyboard's Ctrl+Z
+// and Ctrl+Y.
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, stand.lvl and stand.script.
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
@@ -92,6 +93,56 @@ async function upload(page) {
   step('a file with a fitting name loaded, one without refused');
 }
 
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
+async function editLevel(page, name) {
+  await sleep(300);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+  await keys(page, ['Down', 'Return']);
+  await sleep(300);
+  await typeText(page, name);
+  await keys(page, ['Return']);
+  await sleep(1000);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+}
+
+// Ctrl with a letter key as a German keyboard (QWERTZ) reports it: the key's
+// place in code, the layout's letter in key.
+async function germanCtrl(session, code, key) {
+  const send = (type, code, key, vk, modifiers) =>
+    session.send('Input.dispatchKeyEvent', {type, code, key, windowsVirtualKeyCode: vk, modifiers});
+  const ctrl = 2, vk = key.toUpperCase().charCodeAt(0);
+  await send('rawKeyDown', 'ControlLeft', 'Control', 17, ctrl);
+  await send('rawKeyDown', code, key, vk, ctrl);
+  await send('keyUp', code, key, vk, ctrl);
+  await send('keyUp', 'ControlLeft', 'Control', 17, 0);
+}
+
+// In the editor on bau.lvl a tile painted, then Ctrl+Z and Ctrl+Y on a German
+// keyboard (code "KeyY" with key "z", "KeyZ" with "y"): the tile goes, and comes back.
+async function germanUndo(browser, url) {
+  const {page} = await open(browser, url);
+  const session = await page.createCDPSession();
+  await editLevel(page, 'bau.lvl');
+  await keys(page, ['Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Right', 'Right']);
+  await sleep(500);
+  const keep = (name) => page.evaluate((n) => { (window.kept ||= {})[n] = luma.screen(); }, name);
+  const shows = (name, what) =>
+    waitFor(page, (n) => luma.screen().every((v, i) => v === kept[n][i]), what, 10000, name);
+  await keep('unpainted');
+  await keys(page, ['Return']);
+  await waitFor(page, () => luma.screen().some((v, i) => v !== kept.unpainted[i]), 'the painted tile', 10000);
+  await sleep(500);
+  await keep('painted');
+  await germanCtrl(session, 'KeyY', 'z');
+  await shows('unpainted', 'Ctrl+Z (KeyY, "z") to take the tile back');
+  await germanCtrl(session, 'KeyZ', 'y');
+  await shows('painted', 'Ctrl+Y (KeyZ, "y") to paint it again');
+  step('on a German keyboard Ctrl+Z took the painted tile back, Ctrl+Y painted it again');
+  await page.close();
+}
+
 // The page's own controls on a fresh start menu: keys the game uses never
 // scroll the page, Ctrl+Alt with a letter reaches the program whole, the
 // fullscreen button and F11, the speaker's click on a menu move, and the pointer
@@ -155,18 +206,9 @@ async function pageControls(browser, url) {
   step('the fullscreen button and F11 switch fullscreen on, F11 off again, the canvas at 4:3');
   await page.close();
 
-  // On a fresh start menu: "EDITOR", "LEVEL LADEN" demo.lvl, "LEVEL EDITIEREN", Space, "MODUS -> WESEN".
+  // In the editor on demo.lvl: Space, "MODUS -> WESEN".
   ({page} = await open(browser, url));
-  await sleep(300);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
-  await keys(page, ['Down', 'Return']);
-  await sleep(300);
-  await typeText(page, 'demo.lvl');
-  await keys(page, ['Return']);
-  await sleep(1000);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
+  await editLevel(page, 'demo.lvl');
   await keys(page, ['Space', 'Up', 'Up', 'Return']);
   await waitFor(page, () => document.pointerLockElement === document.getElementById('screen'),
                 'the pointer locked in the creature mode', 10000);
@@ -258,6 +300,7 @@ async function main() {
     await upload(page);
     await page.close();
     await pageControls(browser, url);
+    await germanUndo(browser, url);
     await storageFaults(browser, url);
   } finally {
     await close();
