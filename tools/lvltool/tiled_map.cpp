@@ -223,8 +223,8 @@ bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
 // "1,2,3,\n4,5,6": numbers between commas, blanks around them.
 std::vector<uint32_t> CsvGids(const LayerData& D, std::string_view Text) {
-    std::vector<uint32_t> gids;
-    gids.reserve(D.Cells);
+    std::vector<uint32_t> gids(D.Cells);
+    size_t count = 0;
     const char* p = Text.data();
     const char* end = p + Text.size();
     const auto skip_blanks = [&] {
@@ -242,7 +242,8 @@ std::vector<uint32_t> CsvGids(const LayerData& D, std::string_view Text) {
             gid = gid * 10 + uint8_t(*stop - '0');
         if (stop == p || gid > UINT32_MAX || (stop != end && *stop != ',' && !IsBlank(*stop)))
             DamagedData(D, word() + " ist keine Kachelnummer");
-        AddGid(D, gids, uint32_t(gid));
+        if (count == D.Cells) TooManyCells(D);
+        gids[count++] = uint32_t(gid);
         p = stop;
         skip_blanks();
         if (p == end) break;
@@ -251,7 +252,7 @@ std::vector<uint32_t> CsvGids(const LayerData& D, std::string_view Text) {
         skip_blanks();
         if (p == end) DamagedData(D, "Komma am Ende");
     }
-    CheckCellCount(D, gids.size());
+    CheckCellCount(D, count);
     return gids;
 }
 
