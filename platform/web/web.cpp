@@ -1,6 +1,6 @@
-// The browser machine: the page's 320 x 200 canvas, its key, mouse and
-// gamepad events, a WebAudio square wave. The program's loops block as elsewhere: the page
-// gets its turn while they sleep (emscripten_sleep under Asyncify).
+// The browser machine: the page's 320 x 200 canvas, its key, mouse and gamepad
+// events, a WebAudio square wave. The program's loops block as elsewhere: the
+// page gets its turn while they sleep (emscripten_sleep under Asyncify).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -66,7 +66,7 @@ struct Event {
 };
 
 // The buttons of the Gamepad API's standard mapping, by their index there;
-// the triggers (6, 7) are axes to the window and press nothing.
+// the triggers (6, 7), axes to SDL, press nothing.
 constexpr std::optional<PadButton> kStandardButtons[] = {
     PadButton::A,
     PadButton::B,
@@ -178,7 +178,7 @@ private:
     }
 
     void handle(const Event& e) {
-        if (replaying() && e.kind != kFocusLost && e.kind != kPadGone) {
+        if (replaying() && is_input(e.kind)) {
             if (e.kind != kKeyDown) return;
             const Key key = key_for_code(e.text);
             if (key == Key::Escape && (e.flags & kShift) != 0) end_replay();
@@ -206,6 +206,9 @@ private:
             default: break;
         }
     }
+
+    // What a replay passes over (pads coming and going are not).
+    static bool is_input(int kind) { return kind != kFocusLost && kind != kPadPlugged && kind != kPadGone; }
 
     void pad_button(int pad, int index, bool down) {
         if (index < 0 || size_t(index) >= std::size(kStandardButtons) || !kStandardButtons[index]) return;
