@@ -227,8 +227,8 @@ async function escapeLocked(browser, url) {
     const keyboard = {lock: (keys) => (locks.push(keys.join(' ')), Promise.resolve()), unlock: () => locks.push('unlock')};
     Object.defineProperty(navigator, 'keyboard', {value: keyboard});
   });
-  for (const expected of ['stage', null]) {
-    await page.click('#fullscreen');
+  for (const [act, expected] of [[() => page.click('#fullscreen'), 'stage'], [() => page.keyboard.press('F11'), null]]) {
+    await act();
     await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, 'fullscreen ' + expected,
                   5000, expected);
   }
