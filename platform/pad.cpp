@@ -170,7 +170,7 @@ std::string pad_help_text() {
         names += " " + std::string(name);
         line += 1 + name.size();
     }
-    return "Gamepad (im Fenster; mehrere wirken wie eines):\n"
+    return "Gamepad (im Fenster und im Browser; mehrere wirken wie eines):\n"
            "  Steuerkreuz, linker Stick  Cursortasten: gehen, runter legt den Schalter um,\n"
            "                             in Menüs auswählen (gehalten wiederholt)\n"
            "  A                          Strg (springen); in Menüs und Boxen Enter\n"
@@ -186,4 +186,97 @@ std::string pad_help_text() {
            names + "\n";
 }
 
+namespace detail {
+namespace {
+
+constexpr int kStickX = kPadButtonCount;
+constexpr int kStickY = kPadButtonCount + 1;
+
+bool is_direction(PadButton button) { return button >= PadButton::DpUp && button <= PadButton::DpRight; }
+
+}  // namespace
+
+PadKeys::PadKeys(KeyOutput key, TextOutput text, KeyRepeat repeat)
+    : key_(std::move(key)), text_(std::move(text)), timing_(repeat) {}
+
+void PadKeys::button(int pad, PadButton button, bool down, uint64_t now, bool awaited) {
+    if (Byte(button) >= kPadButtonCount) return;
+    const Source source{pad, int(button)};
+    if (down && held_.count(source) == 0) {
+        press(source, button, now, awaited);
+    } else if (!down) {
+        release(source);
+    }
+}
+
+// The stick's two axes as the D-pad's directions.
+void PadKeys::stick(int pad, bool x, int32_t value, uint64_t now, bool awaited) {
+    const Source source{pad, x ? kStickX : kStickY};
+    int& direction = stick_[source];
+    const int now_direction = stick_direction(direction, value);
+    if (now_direction == direction) return;
+    direction = now_direction;
+    release(source);
+    if (now_direction == 0) return;
+    const PadButton towards = x ? (now_direction < 0 ? PadButton::DpLeft : PadButton::DpRight)
+                                : (now_direction < 0 ? PadButton::DpUp : PadButton::DpDown);
+    press(source, towards, now, awaited);
+}
+
+void PadKeys::unplugged(int pad) {
+    for (auto at = held_.lower_bound({pad, 0}); at != held_.end() && at->first.first == pad;
+         at = held_.lower_bound({pad, 0}))
+        release(at->first);
+    stick_.erase(Source{pad, kStickX});
+    stick_.erase(Source{pad, kStickY});
+}
+
+void PadKeys::repeat(uint64_t now) {
+    for (; repeating_ != Key::None && next_repeat_ <= now; next_repeat_ += timing_.interval)
+        key_(repeating_, true, true);
+}
+
+std::optional<uint64_t> PadKeys::next_repeat() const {
+    if (repeating_ == Key::None) return std::nullopt;
+    return next_repeat_;
+}
+
+void PadKeys::release_all() {
+    while (!held_.empty()) release(held_.begin()->first);
+    stick_.clear();
+}
+
+const PadMap& PadKeys::map() {
+    if (!map_) map_ = load_pad_map();
+    return *map_;
+}
+
+// What the button does where the program is: its text, then its key held
+// until the source lets go (a direction's key repeating as long).
+void PadKeys::press(const Source& source, PadButton button, uint64_t now, bool awaited) {
+    const PadAction& action = map()[Byte(button)];
+    const PadPress& what = awaited ? action.awaited : action.polled;
+    if (!what.text.empty()) text_(what.text);
+    if (what.key == Key::None) return;
+    held_[source] = what.key;
+    if (holders_[Byte(what.key)]++ == 0) key_(what.key, true, false);
+    if (is_direction(button)) {
+        repeating_ = what.key;
+        next_repeat_ = now + timing_.delay;
+    } else {
+        repeating_ = Key::None;  // as on a keyboard: the key pressed last repeats
+    }
+}
+
+void PadKeys::release(const Source& source) {
+    const auto found = held_.find(source);
+    if (found == held_.end()) return;
+    const Key key = found->second;
+    held_.erase(found);
+    if (--holders_[Byte(key)] > 0) return;
+    if (repeating_ == key) repeating_ = Key::None;
+    key_(key, false, false);
+}
+
+}  // namespace detail
 }  // namespace platform

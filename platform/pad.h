@@ -3,9 +3,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/keymap.h"
@@ -88,4 +91,59 @@ int stick_direction(int before, int32_t value);
 // The buttons with what they do, for --help and the README (UTF-8).
 std::string pad_help_text();
 
+namespace detail {
+
+// How a held key repeats: the first repeat after delay, then every interval (ms).
+struct KeyRepeat {
+    uint64_t delay = 660, interval = 40;
+};
+
+// The pads of a backend as one keyboard: their buttons and left sticks
+// press the keys of the mapping (read at the first input), a key held by
+// several going up when the last lets go. A backend names its pads by
+// numbers of its own.
+class PadKeys {
+public:
+    // A key goes down (again: repeat) or up; text is typed.
+    using KeyOutput = std::function<void(Key key, bool down, bool repeat)>;
+    using TextOutput = std::function<void(const std::string& text)>;
+
+    PadKeys(KeyOutput key, TextOutput text, KeyRepeat repeat);
+
+    // A pad comes: the first reads the mapping (naming its faults on stderr).
+    void plugged() { map(); }
+    // A button of pad goes down or up at now (ms); awaited: the program
+    // waits for a character.
+    void button(int pad, PadButton button, bool down, uint64_t now, bool awaited);
+    // An axis of pad's left stick (x or y, -kStickFull..kStickFull) moves.
+    void stick(int pad, bool x, int32_t value, uint64_t now, bool awaited);
+    // The pad is gone: the keys it holds go up.
+    void unplugged(int pad);
+    // The held direction's repeats due by now.
+    void repeat(uint64_t now);
+    // When the next repeat is due; none while no direction is held.
+    std::optional<uint64_t> next_repeat() const;
+    // Every key the pads hold goes up.
+    void release_all();
+
+private:
+    // A control of one pad: a button, or an axis of the left stick.
+    using Source = std::pair<int, int>;
+
+    const PadMap& map();
+    void press(const Source& source, PadButton button, uint64_t now, bool awaited);
+    void release(const Source& source);
+
+    KeyOutput key_;
+    TextOutput text_;
+    KeyRepeat timing_;
+    std::optional<PadMap> map_;  // read when needed first
+    std::map<Source, Key> held_;
+    std::map<Source, int> stick_;  // an axis's direction
+    std::array<int, kKeyCount> holders_{};
+    Key repeating_ = Key::None;
+    uint64_t next_repeat_ = 0;
+};
+
+}  // namespace detail
 }  // namespace platform

@@ -29,9 +29,10 @@ set(LUMA_WEB_FLAGS -O2 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 function(luma_web_programs)
   target_link_options(tak_jr PRIVATE ${LUMA_WEB_FLAGS} -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-    --pre-js "${CMAKE_SOURCE_DIR}/platform/web/files.js" --preload-file "${LUMA_WEB_DATA}@/data")
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/files.js" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/pad.js"
+    --preload-file "${LUMA_WEB_DATA}@/data")
   set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/files.js"
-               "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
+               "${CMAKE_SOURCE_DIR}/platform/web/pad.js" "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
   add_custom_command(TARGET tak_jr POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_BINARY_DIR}/index.html")
   add_executable(tak_jr_node "${CMAKE_SOURCE_DIR}/game/tak_jr.cpp")

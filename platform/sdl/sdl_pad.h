@@ -4,29 +4,17 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 
 #include "platform/pad.h"
 
 namespace platform::detail {
 
-// How a held key repeats: the first repeat after delay, then every interval (ms).
-struct KeyRepeat {
-    uint64_t delay = 660, interval = 40;
-};
-
 class Pads {
 public:
-    // A key goes down (again: repeat) or up; text is typed.
-    using KeyOutput = std::function<void(Key key, bool down, bool repeat)>;
-    using TextOutput = std::function<void(const std::string& text)>;
-
-    Pads(KeyOutput key, TextOutput text, KeyRepeat repeat);
+    Pads(PadKeys::KeyOutput key, PadKeys::TextOutput text, KeyRepeat repeat);
     Pads(const Pads&) = delete;
     Pads& operator=(const Pads&) = delete;
 
@@ -36,35 +24,20 @@ public:
     // for a character. Other events are left alone.
     void handle(const SDL_Event& event, uint64_t now, bool awaited);
     // The held direction's repeats due by now.
-    void repeat(uint64_t now);
+    void repeat(uint64_t now) { keys_.repeat(now); }
     // When the next repeat is due; none while no direction is held.
-    std::optional<uint64_t> next_repeat() const;
+    std::optional<uint64_t> next_repeat() const { return keys_.next_repeat(); }
     // Every key the controllers hold goes up.
-    void release_all();
+    void release_all() { keys_.release_all(); }
     // Releases and closes the controllers (before SDL ends).
     void close();
 
 private:
-    // A control of one controller: a button, or an axis of the left stick.
-    using Source = std::pair<SDL_JoystickID, int>;
-
     void add(int device_index);
     void remove(SDL_JoystickID pad);
-    void button(const SDL_ControllerButtonEvent& event, uint64_t now, bool awaited);
-    void axis(const SDL_ControllerAxisEvent& event, uint64_t now, bool awaited);
-    void press(const Source& source, PadButton button, uint64_t now, bool awaited);
-    void release(const Source& source);
 
-    KeyOutput key_;
-    TextOutput text_;
-    KeyRepeat timing_;
-    std::optional<PadMap> map_;  // read when the first controller comes
+    PadKeys keys_;
     std::map<SDL_JoystickID, SDL_GameController*> open_;
-    std::map<Source, Key> held_;
-    std::map<Source, int> stick_;  // an axis's direction
-    std::array<int, kKeyCount> holders_{};
-    Key repeating_ = Key::None;
-    uint64_t next_repeat_ = 0;
 };
 
 }  // namespace platform::detail

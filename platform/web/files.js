@@ -78,6 +78,7 @@
     luma.events.push(event);
     if (luma.wake) luma.wake();
   }
+  luma.queue = queue;
 
   function say(text) {
     element('message').textContent = text;
@@ -162,6 +163,16 @@
   addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   layout();
+
+  // In fullscreen Escape goes to the game where the browser can lock it
+  // (holding it leaves fullscreen then).
+  function lockEscape() {
+    const keyboard = navigator.keyboard;
+    if (!keyboard || !keyboard.lock) return;
+    if (document.fullscreenElement) keyboard.lock(['Escape']).catch(() => {});
+    else keyboard.unlock();
+  }
+  document.addEventListener('fullscreenchange', lockEscape);
 
   // ------------------------------------------------------------ files
 

@@ -1,14 +1,17 @@
-// The browser machine: the page's 320 x 200 canvas, its key and mouse events,
-// a WebAudio square wave. The program's loops block as elsewhere: the page
-// gets its turn while they sleep (emscripten_sleep under Asyncify).
+// The browser machine: the page's 320 x 200 canvas, its key, mouse and gamepad
+// events, a WebAudio square wave. The program's loops block as elsewhere: the
+// page gets its turn while they sleep (emscripten_sleep under Asyncify).
 #include <emscripten.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keymap.h"
+#include "platform/pad.h"
 #include "platform/present.h"
 
 // The page side (files.js keeps the queue of events and draws).
@@ -40,14 +43,49 @@ namespace {
 
 constexpr uint64_t kInputWait = 500;  // ms at most that waiting for input blocks
 
-// Event kinds and flags as files.js queues them.
-enum EventKind { kNone, kKeyDown, kKeyUp, kText, kMotion, kButtons, kFocusLost };
+// Event kinds and flags as files.js and pad.js queue them.
+enum EventKind {
+    kNone,
+    kKeyDown,
+    kKeyUp,
+    kText,
+    kMotion,
+    kButtons,
+    kFocusLost,
+    kPadPlugged,
+    kPadButton,
+    kPadAxis,
+    kPadGone
+};
 enum KeyFlag { kShift = 1, kNumLock = 2, kCtrl = 4, kRepeat = 8 };
 
 struct Event {
     int kind = kNone;
     int a = 0, b = 0, flags = 0;
     std::string text;
+};
+
+// The buttons of the Gamepad API's standard mapping, by their index there;
+// the triggers (6, 7), axes to SDL, press nothing.
+constexpr std::optional<PadButton> kStandardButtons[] = {
+    PadButton::A,
+    PadButton::B,
+    PadButton::X,
+    PadButton::Y,
+    PadButton::LeftShoulder,
+    PadButton::RightShoulder,
+    std::nullopt,
+    std::nullopt,
+    PadButton::Back,
+    PadButton::Start,
+    PadButton::LeftStick,
+    PadButton::RightStick,
+    PadButton::DpUp,
+    PadButton::DpDown,
+    PadButton::DpLeft,
+    PadButton::DpRight,
+    PadButton::Guide,
+    PadButton::Touchpad,
 };
 
 class Web final : public Backend {
@@ -71,7 +109,8 @@ public:
     }
 
     bool wait_for_input(uint64_t deadline) override {
-        const uint64_t end = std::min(ticks() + kInputWait, deadline);
+        uint64_t end = std::min(ticks() + kInputWait, deadline);
+        if (const std::optional<uint64_t> repeat = pads_.next_repeat()) end = std::min(end, *repeat);
         for (uint64_t t = ticks(); web_events_waiting() == 0 && t < end; t = ticks()) {
             web_wait_for_event(unsigned(pacing_.until_held(end - t, now())));
             show_pending_frame();
@@ -135,10 +174,11 @@ private:
 
     void take_events() {
         for (Event e = next_event(); e.kind != kNone; e = next_event()) handle(e);
+        pads_.repeat(ticks());
     }
 
     void handle(const Event& e) {
-        if (replaying() && e.kind != kFocusLost) {
+        if (replaying() && is_input(e.kind)) {
             if (e.kind != kKeyDown) return;
             const Key key = key_for_code(e.text);
             if (key == Key::Escape && (e.flags & kShift) != 0) end_replay();
@@ -152,7 +192,14 @@ private:
                 if (captured_) deliver_mouse_motion(e.a, e.b);
                 break;
             case kButtons: deliver_mouse_buttons(e.a); break;
+            case kPadPlugged: pads_.plugged(); break;
+            case kPadButton: pad_button(e.a, e.b, e.flags != 0); break;
+            case kPadAxis:
+                if (e.b < 2) pads_.stick(e.a, e.b == 0, e.flags, ticks(), awaiting_character());
+                break;
+            case kPadGone: pads_.unplugged(e.a); break;
             case kFocusLost:
+                pads_.release_all();
                 capture_mouse(false);
                 if (!replaying()) deliver_mouse_buttons(0);
                 break;
@@ -160,16 +207,34 @@ private:
         }
     }
 
+    // What a replay passes over (pads coming and going are not).
+    static bool is_input(int kind) { return kind != kFocusLost && kind != kPadPlugged && kind != kPadGone; }
+
+    void pad_button(int pad, int index, bool down) {
+        if (index < 0 || size_t(index) >= std::size(kStandardButtons) || !kStandardButtons[index]) return;
+        pads_.button(pad, *kStandardButtons[index], down, ticks(), awaiting_character());
+    }
+
+    // A pad's key types what the key does, as no text event comes with it.
+    static void pad_key(Key key, bool down, bool repeat) {
+        if (down) {
+            key_down(key, repeat ? kRepeat : 0, 0, true);
+        } else {
+            key_up(key);
+        }
+    }
+
     // F11 (fullscreen) is the page's own; F12 takes a screenshot. The layout's
-    // symbol on the key is a character's code point, 0 for a key that types none.
-    static void key_down(Key key, int flags, char32_t layout_symbol) {
+    // symbol on the key is a character's code point, 0 for a key that types none;
+    // printable: the key types its character (no text event does).
+    static void key_down(Key key, int flags, char32_t layout_symbol, bool printable = false) {
         if (key == Key::F12) {
             if ((flags & kRepeat) == 0) take_screenshot();
             return;
         }
         const KeyState state{(flags & kShift) != 0, (flags & kNumLock) != 0, (flags & kCtrl) != 0};
         deliver_key_bytes(make_bytes(key));
-        deliver_chars(key_chars(key, state, false, layout_symbol));
+        deliver_chars(key_chars(key, state, printable, layout_symbol));
     }
 
     static void key_up(Key key) {
@@ -180,6 +245,7 @@ private:
     uint32_t rgba_[kScreenBytes] = {};
     uint64_t start_ = now();
     FramePacing pacing_;
+    PadKeys pads_{pad_key, deliver_chars, KeyRepeat{}};
     bool captured_ = false;
 };
 

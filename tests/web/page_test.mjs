@@ -3,13 +3,14 @@
 // headless screenshots of the same moments (F12 in the page writes them with
 // the same PNG writer), the canvas against the machine's screen, the demo level
 // played, a level built in the editor found again after a reload, played and
-// downloaded, and undo and redo in the editor with a German keyboard's Ctrl+Z
-// and Ctrl+Y.
+// downloaded, the same game played with gamepads, Escape locked in fullscreen,
+// and undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y.
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, stand.lvl and stand.script.
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
 import {join} from 'node:path';
 import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {padGame} from './page_pad.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
 const step = (text) => console.log('page_test: ' + text);
@@ -218,6 +219,25 @@ async function pageControls(browser, url) {
   await page.close();
 }
 
+// Fullscreen locks Escape for the game where the browser can, and leaving it unlocks.
+async function escapeLocked(browser, url) {
+  const {page} = await open(browser, url);
+  await page.evaluate(() => {
+    window.locks = [];
+    const keyboard = {lock: (keys) => (locks.push(keys.join(' ')), Promise.resolve()), unlock: () => locks.push('unlock')};
+    Object.defineProperty(navigator, 'keyboard', {value: keyboard});
+  });
+  for (const [act, expected] of [[() => page.click('#fullscreen'), 'stage'], [() => page.keyboard.press('F11'), null]]) {
+    await act();
+    await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, 'fullscreen ' + expected,
+                  5000, expected);
+  }
+  const locks = await page.evaluate(() => locks.join(', '));
+  if (locks !== 'Escape, unlock') fail('the keyboard locks in and out of fullscreen: ' + locks);
+  step('fullscreen locks Escape for the game, leaving it unlocks');
+  await page.close();
+}
+
 // Without IndexedDB, and with a full store: one message, the file kept in memory.
 async function storageFaults(browser, url) {
   const faults = {
@@ -299,6 +319,8 @@ async function main() {
     step('stand.lvl downloaded');
     await upload(page);
     await page.close();
+    await padGame(browser, url, f12Shows, step);
+    await escapeLocked(browser, url);
     await pageControls(browser, url);
     await germanUndo(browser, url);
     await storageFaults(browser, url);
