@@ -261,7 +261,7 @@
   }
 
   // "Tastatur" opens the phone's keyboard on a hidden field: what is typed into it reaches
-  // the program as characters, what is taken back as Backspace, and Enter as Enter.
+  // the program as characters, what is taken back as Backspace; Enter is Enter and closes it.
   const typed = element('typed');
   let typedBefore = [];
   function openKeyboard(e) {
@@ -294,7 +294,7 @@
   element('typing').addEventListener('submit', (e) => {
     e.preventDefault();
     tapKey('Enter');
-    clearTyped();
+    typed.blur();
   });
   addEventListener('touchstart', useTouch, {capture: true, passive: true});
   if (matchMedia('(pointer: coarse)').matches) useTouch();
