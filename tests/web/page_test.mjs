@@ -15,25 +15,28 @@ import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitF
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
 const step = (text) => console.log('page_test: ' + text);
 
-// F12 until the page's newest screenshot equals the native one (at most 30 tries).
+// F12 until the page's newest screenshot equals the native one (at most 30 tries); the
+// last one the page took is kept as page_NAME in the output directory when none does.
 async function f12Shows(page, name) {
   const expected = readFileSync(join(referenceDir, name));
+  let shot;
   for (let attempt = 1; attempt <= 30; ++attempt) {
     const before = await page.evaluate(() => luma.files().filter((n) => n.startsWith('shot')).length);
     await page.keyboard.press('F12');
     await waitFor(page, (n) => luma.files().filter((f) => f.startsWith('shot')).length > n, 'F12', 5000, before);
-    const shot = await page.evaluate(() => {
+    shot = Buffer.from(await page.evaluate(() => {
       const shots = luma.files().filter((n) => n.startsWith('shot'));
       return Array.from(luma.file(shots[shots.length - 1]));
-    });
-    if (Buffer.from(shot).equals(expected)) {
+    }));
+    if (shot.equals(expected)) {
       await canvasShowsScreen(page);
       step(`F12 shows ${name} (try ${attempt})`);
       return;
     }
     await sleep(300);
   }
-  fail('the page never showed ' + name);
+  writeFileSync(join(outDir, 'page_' + name), shot);
+  fail(`the page never showed ${name} (its last screenshot is page_${name})`);
 }
 
 // The canvas' pixels are the screen through the palette (6-bit values widened as the PNG has them).
@@ -309,32 +312,39 @@ function fingers(page, session) {
 
 const control = (code) => `.touch-only [data-code="${code}"]:not([data-text])`;
 
-// A phone (390 x 844, touch) with nothing stored yet: the start menu as natively; stand.lvl
-// (loaded from the computer) named through the phone's keyboard, walked into its left edge
-// and jumped as the keyboard's run does; Escape; demo.lvl from the chooser the "*.lvl" key
-// opens, walked right and jumped with two fingers at once.
-async function touchPlay(browser, url) {
-  const context = await browser.createBrowserContext();
+// A phone's tab (upright, a touch screen) on the page in the browser context, with its
+// fingers; the key presses and releases it queues (not the repeats) noted in keyEvents.
+async function openPhone(context, url) {
   let session;
   const {page} = await open(context, url, async (page) => {
     session = await page.createCDPSession();
     await session.send('Emulation.setDeviceMetricsOverride', UPRIGHT);
     await session.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
   });
-  if (!(await page.evaluate(() => document.body.classList.contains('touch')))) fail('no touch controls on a phone');
-  await touchLayout(page, session);
   await page.evaluate(() => {
     window.keyEvents = [];
     luma.events.push = function (event) {
-      if (event.kind === 1 && !(event.flags & 8) || event.kind === 2) keyEvents.push((event.kind === 1 ? '+' : '-') + event.text);
+      if ((event.kind === 1 && !(event.flags & 8)) || event.kind === 2)
+        keyEvents.push((event.kind === 1 ? '+' : '-') + event.text);
       return Array.prototype.push.call(this, event);
     };
   });
+  return {page, session, touch: fingers(page, session)};
+}
+
+// A phone with nothing stored yet: the controls shown and laid out, the start menu as
+// natively; stand.lvl (loaded from the computer) named on the phone's keyboard, walked into
+// its left edge and jumped as the keyboard's run does, Escape. Reloaded: the chooser the
+// "*.lvl" key opens as natively, demo.lvl chosen in it, walked right and jumped with two
+// fingers at once.
+async function touchPlay(browser, url) {
+  const context = await browser.createBrowserContext();
+  let {page, session, touch} = await openPhone(context, url);
+  if (!(await page.evaluate(() => document.body.classList.contains('touch')))) fail('no touch controls on a phone');
+  await touchLayout(page, session);
   await (await page.$('#upload')).uploadFile(join(referenceDir, 'stand.lvl'));
   await waitFor(page, () => luma.files().includes('stand.lvl'), 'stand.lvl loaded');
   await f12Shows(page, 'menu.png');
-
-  const touch = fingers(page, session);
   await touch.tap(control('ArrowDown'), 4);
   await touch.tap(control('Enter'));
   await sleep(300);
@@ -353,7 +363,11 @@ async function touchPlay(browser, url) {
   await sleep(500);
   await f12Shows(page, 'back.png');
   step('stand.lvl named on the phone\'s keyboard and played with the cross and jump as with the keys');
+  await page.close();
 
+  ({page, touch} = await openPhone(context, url));
+  await sleep(500);
+  await touch.tap(control('ArrowDown'), 4);
   await touch.tap(control('Enter'));
   await sleep(300);
   await touch.tap('[data-text="*.lvl"]');
@@ -378,7 +392,7 @@ async function touchPlay(browser, url) {
   const order = await page.evaluate(() => keyEvents.join(' '));
   if (order !== '+ArrowRight +ControlLeft -ControlLeft -ArrowRight') fail('two fingers gave the keys ' + order);
   if (!differs(still, walked) || !differs(walked, await screen())) fail('the game did not react to the fingers');
-  step('demo.lvl chosen with "*.lvl", walked right and jumped with two fingers at once');
+  step('demo.lvl chosen after "*.lvl", walked right and jumped with two fingers at once');
   await context.close();
 }
 
