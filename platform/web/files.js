@@ -255,7 +255,7 @@
     e.preventDefault();
     const touches = [...e.targetTouches];
     const touch = touches.find((t) => dragged && t.identifier === dragged.id) || touches[0];
-    if (touch && dragged && touch.identifier === dragged.id)
+    if (e.type === 'touchmove' && touch && dragged && touch.identifier === dragged.id)
       moveMouse(touch.clientX - dragged.x, touch.clientY - dragged.y);
     dragged = touch ? {id: touch.identifier, x: touch.clientX, y: touch.clientY} : null;
   }

@@ -336,7 +336,7 @@ async function openPhone(context, url) {
 // natively; stand.lvl (loaded from the computer) named on the phone's keyboard, walked into
 // its left edge and jumped as the keyboard's run does, Escape. Reloaded: the chooser the
 // "*.lvl" key opens as natively, demo.lvl chosen in it, walked right and jumped with two
-// fingers at once.
+// fingers at once; then a drag in the editor's creature mode.
 async function touchPlay(browser, url) {
   const context = await browser.createBrowserContext();
   let {page, session, touch} = await openPhone(context, url);
@@ -393,7 +393,38 @@ async function touchPlay(browser, url) {
   if (order !== '+ArrowRight +ControlLeft -ControlLeft -ArrowRight') fail('two fingers gave the keys ' + order);
   if (!differs(still, walked) || !differs(walked, await screen())) fail('the game did not react to the fingers');
   step('demo.lvl chosen after "*.lvl", walked right and jumped with two fingers at once');
+  await page.close();
+  await touchDrag(await openPhone(context, url));
   await context.close();
+}
+
+// In the editor's creature mode on demo.lvl a finger dragged 60 page pixels right over the
+// picture moves the mouse as far in screen pixels, and the pointer on the screen with it.
+async function touchDrag({page, session}) {
+  await editLevel(page, 'demo.lvl');
+  await keys(page, ['Space', 'Up', 'Up', 'Return']);
+  await waitFor(page, () => luma.wantCapture, 'the creature mode', 10000);
+  await sleep(500);
+  const before = await page.evaluate(() => {
+    window.moved = 0;
+    const push = luma.events.push;
+    luma.events.push = function (event) {
+      if (event.kind === 4) moved += event.a;
+      return push.call(this, event);
+    };
+    return Array.from(luma.screen());
+  });
+  const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+  const y = box.top + box.height / 2;
+  await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{id: 7, x: box.left + 100, y}]});
+  for (const x of [120, 140, 160])
+    await session.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{id: 7, x: box.left + x, y}]});
+  await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [{id: 7, x: box.left + 160, y}]});
+  const expected = Math.trunc(60 * 320 / box.width);
+  await waitFor(page, (b) => luma.screen().some((v, i) => v !== b[i]), 'the pointer to move', 5000, before);
+  const moved = await page.evaluate(() => moved);
+  if (moved !== expected) fail(`a drag of 60 page pixels moved the mouse by ${moved}, not ${expected}`);
+  step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels`);
 }
 
 async function main() {
