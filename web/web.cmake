@@ -30,7 +30,9 @@ function(luma_web_programs)
   target_link_options(tak_jr PRIVATE ${LUMA_WEB_FLAGS} -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
     --pre-js "${CMAKE_SOURCE_DIR}/platform/web/files.js" --preload-file "${LUMA_WEB_DATA}@/data")
+  # index.html too: it is copied beside the program when the program is linked.
   set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/files.js"
+               "${CMAKE_SOURCE_DIR}/web/index.html"
                "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
   add_custom_command(TARGET tak_jr POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_BINARY_DIR}/index.html")
