@@ -48,6 +48,8 @@ REF="$WORK/reference"
 mkdir -p "$REF" "$WORK/out"
 cp -r "$NATIVE/data/." "$REF/"
 (cd "$REF" && make_references "$NATIVE" "$SOURCE")
+(cd "$REF" && "$NATIVE/tak_jr" --headless --script "$SOURCE/tests/scripts/chooser.script" >/dev/null) ||
+  fail "the chooser script ended with $?"
 cp "$SOURCE"/tests/web/*.mjs "$WEB/node/"
 node "$WEB/node/page_test.mjs" "$WEB" "$REF" "$WORK/out"
 # The downloaded level in the native game.

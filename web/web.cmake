@@ -31,8 +31,10 @@ function(luma_web_programs)
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/files.js" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/pad.js"
     --preload-file "${LUMA_WEB_DATA}@/data")
+  # index.html too: it is copied beside the program when the program is linked.
   set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/files.js"
-               "${CMAKE_SOURCE_DIR}/platform/web/pad.js" "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
+               "${CMAKE_SOURCE_DIR}/platform/web/pad.js" "${CMAKE_SOURCE_DIR}/web/index.html"
+               "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
   add_custom_command(TARGET tak_jr POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html" "${CMAKE_BINARY_DIR}/index.html")
   add_executable(tak_jr_node "${CMAKE_SOURCE_DIR}/game/tak_jr.cpp")

@@ -129,16 +129,19 @@
   });
   addEventListener('blur', () => queue({kind: FOCUS_LOST}));
 
+  // Motion over the canvas in page pixels, queued in whole screen pixels.
   const motion = {x: 0, y: 0};
-  canvas.addEventListener('mousemove', (e) => {
-    if (document.pointerLockElement !== canvas) return;
+  function moveMouse(pageX, pageY) {
     const box = canvas.getBoundingClientRect();
-    motion.x += e.movementX * WIDTH / box.width;
-    motion.y += e.movementY * HEIGHT / box.height;
+    motion.x += pageX * WIDTH / box.width;
+    motion.y += pageY * HEIGHT / box.height;
     const dx = Math.trunc(motion.x), dy = Math.trunc(motion.y);
     motion.x -= dx;
     motion.y -= dy;
     if (dx || dy) queue({kind: MOTION, a: dx, b: dy});
+  }
+  canvas.addEventListener('mousemove', (e) => {
+    if (document.pointerLockElement === canvas) moveMouse(e.movementX, e.movementY);
   });
   const buttons = (e) => {
     startAudio();
@@ -151,11 +154,12 @@
 
   // ------------------------------------------------------------ layout
 
-  // 4:3 in the stage: whole factors of 320 x 240 while one fits, smoothly below that.
+  // 4:3 in the stage: whole factors of 320 x 240 while one fits, smoothly below that;
+  // on a touch screen all the room.
   function layout() {
     const stage = element('stage');
     const room = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
-    const whole = Math.floor(room / WIDTH);
+    const whole = touchScreen() ? 0 : Math.floor(room / WIDTH);
     const width = whole >= 1 ? whole * WIDTH : Math.max(room, 1);
     canvas.style.width = width + 'px';
     canvas.style.height = width * 3 / 4 + 'px';
@@ -173,6 +177,138 @@
     else keyboard.unlock();
   }
   document.addEventListener('fullscreenchange', lockEscape);
+
+  // ------------------------------------------------------------ touch
+
+  // On a touch screen the on-screen keys: each holds its key (data-code) while a finger is
+  // on it, and a finger slid onto another one takes that one's key instead. Fingers are told
+  // apart by their identifiers, so walking and jumping go together. The keys reach the
+  // program as the keyboard's do; the cross repeats as a held key does.
+  const KEY_REPEAT_DELAY = 500, KEY_REPEAT_EVERY = 50;
+  const fingers = new Map();  // touch identifier: the control under the finger
+  const holders = new Map();  // key code: how many fingers hold it
+  const repeats = new Map();  // key code: its repeat timer
+
+  function touchScreen() {
+    return document.body.classList.contains('touch');
+  }
+
+  function useTouch() {
+    if (touchScreen()) return;
+    document.body.classList.add('touch');
+    layout();
+  }
+
+  function holdKey(code, repeat) {
+    const count = holders.get(code) || 0;
+    holders.set(code, count + 1);
+    if (count) return;
+    queue({kind: KEY_DOWN, text: code});
+    if (!repeat) return;
+    const again = () => {
+      queue({kind: KEY_DOWN, text: code, flags: REPEAT});
+      repeats.set(code, setTimeout(again, KEY_REPEAT_EVERY));
+    };
+    repeats.set(code, setTimeout(again, KEY_REPEAT_DELAY));
+  }
+
+  function letKeyGo(code) {
+    const count = holders.get(code) - 1;
+    holders.set(code, count);
+    if (count) return;
+    clearTimeout(repeats.get(code));
+    repeats.delete(code);
+    queue({kind: KEY_UP, text: code});
+  }
+
+  function tapKey(code) {
+    holdKey(code, false);
+    letKeyGo(code);
+  }
+
+  // A control's characters (data-text) go before its key.
+  function press(control) {
+    control.classList.add('held');
+    if (control.dataset.text) queue({kind: TEXT, text: control.dataset.text});
+    holdKey(control.dataset.code, 'repeat' in control.dataset);
+  }
+
+  function release(control) {
+    letKeyGo(control.dataset.code);
+    if (![...fingers.values()].includes(control)) control.classList.remove('held');
+  }
+
+  function controlAt(touch) {
+    const at = document.elementFromPoint(touch.clientX, touch.clientY);
+    return at && at.closest('.touch-only [data-code]');
+  }
+
+  function followFingers(e) {
+    e.preventDefault();
+    startAudio();
+    const lifted = e.type === 'touchend' || e.type === 'touchcancel';
+    for (const touch of e.changedTouches) {
+      const before = fingers.get(touch.identifier) || null;
+      const now = lifted ? null : controlAt(touch);
+      if (now === before) continue;
+      if (now) fingers.set(touch.identifier, now);
+      else fingers.delete(touch.identifier);
+      if (before) release(before);
+      if (now) press(now);
+    }
+  }
+
+  // A finger dragged over the picture moves the mouse while the program polls it (the
+  // editor's creature mode).
+  let dragged = null;  // the dragging finger's identifier and last place
+  function dragMouse(e) {
+    if (!luma.wantCapture) return;
+    e.preventDefault();
+    const touches = [...e.targetTouches];
+    const touch = touches.find((t) => dragged && t.identifier === dragged.id) || touches[0];
+    if (e.type === 'touchmove' && touch && dragged && touch.identifier === dragged.id)
+      moveMouse(touch.clientX - dragged.x, touch.clientY - dragged.y);
+    dragged = touch ? {id: touch.identifier, x: touch.clientX, y: touch.clientY} : null;
+  }
+
+  // "Tastatur" opens the phone's keyboard on a hidden field: what is typed into it reaches
+  // the program as characters, what is taken back as Backspace; Enter is Enter and closes it.
+  const typed = element('typed');
+  let typedBefore = [];
+  function openKeyboard(e) {
+    e.preventDefault();
+    typed.focus();
+  }
+  function takeTyped() {
+    const now = [...typed.value];
+    let same = 0;
+    while (same < now.length && same < typedBefore.length && now[same] === typedBefore[same]) ++same;
+    for (let i = same; i < typedBefore.length; ++i) tapKey('Backspace');
+    for (const c of now.slice(same)) queue({kind: TEXT, text: c});
+    typedBefore = now;
+  }
+  function clearTyped() {
+    typed.value = '';
+    typedBefore = [];
+  }
+
+  for (const id of ['cross', 'keys']) {
+    for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+      element(id).addEventListener(type, followFingers, {passive: false});
+  }
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel'])
+    canvas.addEventListener(type, dragMouse, {passive: false});
+  element('keyboard').addEventListener('touchend', openKeyboard);
+  element('keyboard').addEventListener('click', openKeyboard);
+  typed.addEventListener('input', takeTyped);
+  typed.addEventListener('blur', clearTyped);
+  element('typing').addEventListener('submit', (e) => {
+    e.preventDefault();
+    tapKey('Enter');
+    typed.blur();
+  });
+  addEventListener('touchstart', useTouch, {capture: true, passive: true});
+  if (matchMedia('(pointer: coarse)').matches) useTouch();
 
   // ------------------------------------------------------------ files
 

@@ -52,10 +52,12 @@ export async function waitFor(page, test, what, ms = 20000, ...args) {
   }
 }
 
-// A new tab on the page, waited for until its first frame; and how long that took.
-export async function open(browser, url) {
+// A new tab on the page (of a browser or a browser context), prepared by
+// prepare(page) before it loads, waited for until its first frame; and how long that took.
+export async function open(browser, url, prepare = async () => {}) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => fail('page error: ' + error.message));
+  await prepare(page);
   const started = Date.now();
   await page.goto(url);
   await waitFor(page, () => window.luma && window.luma.frames > 0, 'the first frame');

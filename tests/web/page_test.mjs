@@ -4,9 +4,11 @@
 // the same PNG writer), the canvas against the machine's screen, the demo level
 // played, a level built in the editor found again after a reload, played and
 // downloaded, the same game played with gamepads, Escape locked in fullscreen,
-// and undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y.
+// undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, and
+// the game on a phone's touch screen.
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
-// REFERENCE_DIR holds the native run's menu.png, game.png, stand.lvl and stand.script.
+// REFERENCE_DIR holds the native run's menu.png, game.png, back.png, chooser.png, stand.lvl
+// and stand.script.
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
 import {join} from 'node:path';
 import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
@@ -15,25 +17,28 @@ import {padGame} from './page_pad.mjs';
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
 const step = (text) => console.log('page_test: ' + text);
 
-// F12 until the page's newest screenshot equals the native one (at most 30 tries).
+// F12 until the page's newest screenshot equals the native one (at most 30 tries); the
+// last one the page took is kept as page_NAME in the output directory when none does.
 async function f12Shows(page, name) {
   const expected = readFileSync(join(referenceDir, name));
+  let shot;
   for (let attempt = 1; attempt <= 30; ++attempt) {
     const before = await page.evaluate(() => luma.files().filter((n) => n.startsWith('shot')).length);
     await page.keyboard.press('F12');
     await waitFor(page, (n) => luma.files().filter((f) => f.startsWith('shot')).length > n, 'F12', 5000, before);
-    const shot = await page.evaluate(() => {
+    shot = Buffer.from(await page.evaluate(() => {
       const shots = luma.files().filter((n) => n.startsWith('shot'));
       return Array.from(luma.file(shots[shots.length - 1]));
-    });
-    if (Buffer.from(shot).equals(expected)) {
+    }));
+    if (shot.equals(expected)) {
       await canvasShowsScreen(page);
       step(`F12 shows ${name} (try ${attempt})`);
       return;
     }
     await sleep(300);
   }
-  fail('the page never showed ' + name);
+  writeFileSync(join(outDir, 'page_' + name), shot);
+  fail(`the page never showed ${name} (its last screenshot is page_${name})`);
 }
 
 // The canvas' pixels are the screen through the palette (6-bit values widened as the PNG has them).
@@ -261,6 +266,188 @@ async function storageFaults(browser, url) {
   }
 }
 
+// ------------------------------------------------------------ touch screen
+
+const UPRIGHT = {mobile: true, width: 390, height: 844, deviceScaleFactor: 3,
+                 screenOrientation: {type: 'portraitPrimary', angle: 0}};
+const LYING = {...UPRIGHT, width: 844, height: 390, screenOrientation: {type: 'landscapePrimary', angle: 90}};
+
+// The page's boxes: the view, the picture, the two groups of controls and every control.
+const touchBoxes = (page) => page.evaluate(() => {
+  const box = (e) => e.getBoundingClientRect().toJSON();
+  const of = (id) => box(document.getElementById(id));
+  return {view: {right: innerWidth, bottom: innerHeight}, canvas: of('screen'), cross: of('cross'), keys: of('keys'),
+          controls: [...document.querySelectorAll('.touch-only button')].map(box)};
+});
+
+// Upright the controls lie below the picture, lying beside it; everything in view, every
+// control thumb-sized, the picture at 4:3 and upright as wide as the phone.
+async function touchLayout(page, session) {
+  const inside = (b, view) => b.left >= 0 && b.top >= 0 && b.right <= view.right && b.bottom <= view.bottom;
+  const cases = [
+    ['upright', UPRIGHT, (b) => b.cross.top >= b.canvas.bottom && b.keys.top >= b.canvas.bottom &&
+                                b.canvas.width === b.view.right],
+    ['lying', LYING, (b) => b.cross.right <= b.canvas.left && b.keys.left >= b.canvas.right],
+  ];
+  for (const [name, metrics, placed] of cases) {
+    await session.send('Emulation.setDeviceMetricsOverride', metrics);
+    await sleep(300);
+    const b = await touchBoxes(page);
+    if (!placed(b) || ![b.canvas, ...b.controls].every((c) => inside(c, b.view)) ||
+        b.controls.some((c) => c.width < 44 || c.height < 44) || Math.abs(b.canvas.width * 3 - b.canvas.height * 4) > 1)
+      fail(`${name}: the picture or the controls are misplaced: ${JSON.stringify(b)}`);
+  }
+  await session.send('Emulation.setDeviceMetricsOverride', UPRIGHT);
+  step('on a phone the controls lie below the picture upright and beside it lying, all in view and thumb-sized');
+}
+
+// Fingers on the on-screen controls: down(id, selector) puts finger id on the control's
+// middle, up(id) lifts it again; tap(selector) does both.
+function fingers(page, session) {
+  const at = {};
+  const down = async (id, selector) => {
+    at[id] = await page.$eval(selector, (e) => {
+      const r = e.getBoundingClientRect();
+      return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+    });
+    await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{id, ...at[id]}]});
+  };
+  const up = async (id) => {
+    await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [{id, ...at[id]}]});
+    delete at[id];
+  };
+  const tap = async (selector, times = 1) => {
+    for (let i = 0; i < times; ++i) {
+      await down(0, selector);
+      await up(0);
+      await sleep(60);
+    }
+  };
+  const hold = async (selector, ms) => {
+    await down(0, selector);
+    await sleep(ms);
+    await up(0);
+  };
+  return {down, up, tap, hold};
+}
+
+const control = (code) => `.touch-only [data-code="${code}"]:not([data-text])`;
+
+// A phone's tab (upright, a touch screen) on the page in the browser context, with its
+// fingers; the key presses and releases it queues (not the repeats) noted in keyEvents.
+async function openPhone(context, url) {
+  let session;
+  const {page} = await open(context, url, async (page) => {
+    session = await page.createCDPSession();
+    await session.send('Emulation.setDeviceMetricsOverride', UPRIGHT);
+    await session.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  });
+  await page.evaluate(() => {
+    window.keyEvents = [];
+    luma.events.push = function (event) {
+      if ((event.kind === 1 && !(event.flags & 8)) || event.kind === 2)
+        keyEvents.push((event.kind === 1 ? '+' : '-') + event.text);
+      return Array.prototype.push.call(this, event);
+    };
+  });
+  return {page, session, touch: fingers(page, session)};
+}
+
+// A phone with nothing stored yet: the controls shown and laid out, the start menu as
+// natively; stand.lvl (loaded from the computer) named on the phone's keyboard, walked into
+// its left edge and jumped as the keyboard's run does, Escape. Reloaded: the chooser the
+// "*.lvl" key opens as natively, demo.lvl chosen in it, walked right and jumped with two
+// fingers at once; then a drag in the editor's creature mode.
+async function touchPlay(browser, url) {
+  const context = await browser.createBrowserContext();
+  let {page, session, touch} = await openPhone(context, url);
+  if (!(await page.evaluate(() => document.body.classList.contains('touch')))) fail('no touch controls on a phone');
+  await touchLayout(page, session);
+  await (await page.$('#upload')).uploadFile(join(referenceDir, 'stand.lvl'));
+  await waitFor(page, () => luma.files().includes('stand.lvl'), 'stand.lvl loaded');
+  await f12Shows(page, 'menu.png');
+  await touch.tap(control('ArrowDown'), 4);
+  await touch.tap(control('Enter'));
+  await sleep(300);
+  await touch.tap('#keyboard');
+  await waitFor(page, () => document.activeElement === document.getElementById('typed'), 'the phone\'s keyboard');
+  await page.keyboard.type('stand.lvx', {delay: 30});
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('l', {delay: 30});
+  await page.keyboard.press('Enter');
+  await sleep(1000);
+  await touch.hold(control('ArrowLeft'), 2000);
+  await touch.hold(control('ControlLeft'), 300);
+  await sleep(1000);
+  await f12Shows(page, 'game.png');
+  await touch.hold(control('Escape'), 100);
+  await sleep(500);
+  await f12Shows(page, 'back.png');
+  step('stand.lvl named on the phone\'s keyboard and played with the cross and jump as with the keys');
+  await page.close();
+
+  ({page, touch} = await openPhone(context, url));
+  await sleep(500);
+  await touch.tap(control('ArrowDown'), 4);
+  await touch.tap(control('Enter'));
+  await sleep(300);
+  await touch.tap('[data-text="*.lvl"]');
+  await sleep(500);
+  await f12Shows(page, 'chooser.png');
+  const levels = await page.evaluate(() => luma.files().filter((n) => n.endsWith('.lvl')));
+  await touch.tap(control('ArrowDown'), levels.indexOf('demo.lvl'));
+  await touch.tap(control('Enter'));
+  await sleep(1000);
+  const screen = () => page.evaluate(() => Array.from(luma.screen()));
+  const differs = (a, b) => a.some((v, i) => v !== b[i]);
+  const still = await screen();
+  await page.evaluate(() => { keyEvents.length = 0; });
+  await touch.down(1, control('ArrowRight'));
+  await sleep(1000);
+  const walked = await screen();
+  await touch.down(2, control('ControlLeft'));
+  await sleep(300);
+  await touch.up(2);
+  await sleep(500);
+  await touch.up(1);
+  const order = await page.evaluate(() => keyEvents.join(' '));
+  if (order !== '+ArrowRight +ControlLeft -ControlLeft -ArrowRight') fail('two fingers gave the keys ' + order);
+  if (!differs(still, walked) || !differs(walked, await screen())) fail('the game did not react to the fingers');
+  step('demo.lvl chosen after "*.lvl", walked right and jumped with two fingers at once');
+  await page.close();
+  await touchDrag(await openPhone(context, url));
+  await context.close();
+}
+
+// In the editor's creature mode on demo.lvl a finger dragged 60 page pixels right over the
+// picture moves the mouse as far in screen pixels, and the pointer on the screen with it.
+async function touchDrag({page, session}) {
+  await editLevel(page, 'demo.lvl');
+  await keys(page, ['Space', 'Up', 'Up', 'Return']);
+  await waitFor(page, () => luma.wantCapture, 'the creature mode', 10000);
+  await sleep(500);
+  const before = await page.evaluate(() => {
+    window.moved = 0;
+    const push = luma.events.push;
+    luma.events.push = function (event) {
+      if (event.kind === 4) moved += event.a;
+      return push.call(this, event);
+    };
+    return Array.from(luma.screen());
+  });
+  const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+  const y = box.top + box.height / 2;
+  await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{id: 7, x: box.left + 100, y}]});
+  for (const x of [120, 140, 160])
+    await session.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: [{id: 7, x: box.left + x, y}]});
+  await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [{id: 7, x: box.left + 160, y}]});
+  const expected = Math.trunc(60 * 320 / box.width);
+  await waitFor(page, (b) => luma.screen().some((v, i) => v !== b[i]), 'the pointer to move', 5000, before);
+  const moved = await page.evaluate(() => moved);
+  if (moved !== expected) fail(`a drag of 60 page pixels moved the mouse by ${moved}, not ${expected}`);
+  step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels`);
+}
+
 async function main() {
   const {browser, url, close} = await start(pageDir);
   try {
@@ -324,6 +511,7 @@ async function main() {
     await pageControls(browser, url);
     await germanUndo(browser, url);
     await storageFaults(browser, url);
+    await touchPlay(browser, url);
   } finally {
     await close();
   }
