@@ -2,12 +2,13 @@
 // (LOADS loads), and the CPU time of all the browser's processes while the demo
 // level is played for SECONDS, cursor right held and a jump every second. The
 // game sleeps between frames, so the browser must stay at or below 10 % of one
-// core. The share of each kind of process is shown beside the total.
-// Usage: node cpu_browser.mjs PAGE_DIR [SECONDS] [LOADS]
+// core. The share of each kind of process is shown beside the total. With
+// "touch" the page shows its touch controls, as on a phone, while it plays.
+// Usage: node cpu_browser.mjs PAGE_DIR [SECONDS] [LOADS] [touch]
 import {readFileSync, readdirSync} from 'node:fs';
 import {frames, hold, open, sleep, start, testLevel} from './page_driver.mjs';
 
-const [pageDir, seconds = '20', loads = '5'] = process.argv.slice(2);
+const [pageDir, seconds = '20', loads = '5', controls = ''] = process.argv.slice(2);
 const LIMIT = 10;
 const HZ = 100;  // USER_HZ of /proc/PID/stat
 
@@ -53,6 +54,7 @@ async function main() {
                 `(median ${times[times.length >> 1]} ms)`);
 
     const {page} = await open(browser, url);
+    if (controls === 'touch') await page.evaluate(() => dispatchEvent(new TouchEvent('touchstart')));
     await sleep(500);
     await testLevel(page, 'demo.lvl');
     const root = browser.process().pid;
@@ -73,7 +75,9 @@ async function main() {
       total += used;
       return `${kind} ${share(used)} %`;
     });
-    console.log(`the demo level played for ${wall.toFixed(1)} s, ${shown} frames shown: ` +
+    const touch = await page.evaluate(() => document.body.classList.contains('touch'));
+    console.log(`the demo level played for ${wall.toFixed(1)} s${touch ? ' with the touch controls shown' : ''}, ` +
+                `${shown} frames shown: ` +
                 `the browser used ${share(total)} % of one core (limit ${LIMIT} %): ${parts.join(', ')}`);
     if (Number(share(total)) > LIMIT) process.exitCode = 1;
   } finally {
