@@ -1,6 +1,7 @@
 #!/bin/bash
 # SDL is included only in platform/sdl/ (and in the benchmarks and the platform
-# tests that compare with it or drive it on purpose), emscripten only in platform/web/.
+# tests that compare with it on purpose; other tests drive it through
+# platform/sdl/sdl_drive.h), emscripten only in platform/web/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ includes_of() {
 }
 
 found=$(
-    includes_of SDL platform/sdl/ bench/blit_bench.cpp bench/present_bench.cpp tests/platform_test.cpp tests/pad_test.cpp
+    includes_of SDL platform/sdl/ bench/blit_bench.cpp bench/present_bench.cpp tests/platform_test.cpp
     includes_of emscripten platform/web/
 )
 if [ -n "$found" ]; then

@@ -2,16 +2,16 @@
 // and SDL's virtual controllers driving the SDL backend like the keys do.
 #include "platform/pad.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_drive.h"
 #include "platform/sdl/sdl_pad.h"
 #include "tests/test_support.h"
 
@@ -74,9 +74,9 @@ TEST(PadMap, ABadLineKeepsTheOthersAndSaysWhichItIs) {
 
 // The controller mappings name the buttons as the file does, in SDL's order.
 TEST(PadMap, ButtonNamesAreSdlNames) {
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-        const char* sdl = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(b));
-        EXPECT_EQ(platform::pad_button_named(sdl), PadButton(b)) << sdl;
+    const std::vector<std::string> sdl = platform::drive::sdl_button_names();
+    for (size_t b = 0; b < sdl.size(); ++b) {
+        EXPECT_EQ(platform::pad_button_named(sdl[b]), PadButton(b)) << sdl[b];
         EXPECT_EQ(platform::pad_button_named(platform::pad_button_name(PadButton(b))), PadButton(b));
     }
     EXPECT_EQ(platform::pad_button_named("Z"), std::nullopt);
@@ -108,62 +108,14 @@ TEST(Stick, DeadZoneWithHysteresis) {
 std::string key_bytes;
 void record_key_byte(Byte b) { key_bytes += static_cast<char>(b); }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (const char b : bytes) {
-        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", unsigned(Byte(b)));
-        out += buf;
-    }
-    return out;
-}
+using platform::drive::PadStick;
 
-// A virtual controller with every button and axis, opened as a game
-// controller through a mapping for its GUID.
-SDL_Joystick* plug() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.vendor_id = 0x1234;
-    desc.product_id = 0x5678;
-    desc.name = "Testpad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    char guid[64];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
-    std::string mapping = std::string(guid) + ",Testpad,";
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-        mapping += std::string(SDL_GameControllerGetStringForButton(SDL_GameControllerButton(b))) + ":b" +
-                   std::to_string(b) + ",";
-    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-        mapping +=
-            std::string(SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(a))) + ":a" + std::to_string(a) + ",";
-    EXPECT_GE(SDL_GameControllerAddMapping(mapping.c_str()), 0) << SDL_GetError();
-    SDL_Joystick* pad = SDL_JoystickOpen(index);
-    EXPECT_NE(pad, nullptr) << SDL_GetError();
-    platform::delay(1);  // the window takes the new controller
+// A virtual controller, taken by the window before the test goes on.
+std::unique_ptr<platform::drive::VirtualPad> plug() {
+    auto pad = std::make_unique<platform::drive::VirtualPad>();
+    EXPECT_TRUE(pad->plugged());
+    platform::delay(1);
     return pad;
-}
-
-void unplug(SDL_Joystick* pad) {
-    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
-    SDL_JoystickClose(pad);
-}
-
-// A control changes: its event is queued at once, as a key's would be.
-void button(SDL_Joystick* pad, SDL_GameControllerButton b, bool down) {
-    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, b, down ? 1 : 0), 0) << SDL_GetError();
-    SDL_JoystickUpdate();
-}
-
-void stick(SDL_Joystick* pad, SDL_GameControllerAxis axis, Sint16 value) {
-    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, axis, value), 0) << SDL_GetError();
-    SDL_JoystickUpdate();
 }
 
 // The SDL backend on SDL's dummy video driver, in text mode (no window, so
@@ -198,28 +150,14 @@ class KeyboardDriver final : public Driver {
 public:
     void set(Control control, bool down) override {
         if (control == Control::Star) {
-            if (down) push_text("*.lvl");
-            return push_key(SDL_SCANCODE_RETURN, down);
+            if (down) {
+                ASSERT_TRUE(platform::drive::text("*.lvl"));
+            }
+            return set(Control::Enter, down);
         }
-        static const SDL_Scancode keys[] = {SDL_SCANCODE_DOWN,    SDL_SCANCODE_UP,    SDL_SCANCODE_RETURN,
-                                            SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT,
-                                            SDL_SCANCODE_LCTRL,   SDL_SCANCODE_LALT,  SDL_SCANCODE_ESCAPE};
-        push_key(keys[int(control)], down);
-    }
-
-private:
-    static void push_key(SDL_Scancode key, bool down) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-    static void push_text(const char* text) {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        static const Key keys[] = {Key::Down, Key::Up,       Key::Return,  Key::None,  Key::Right,
+                                   Key::Left, Key::LeftCtrl, Key::LeftAlt, Key::Escape};
+        ASSERT_TRUE(platform::drive::key(keys[int(control)], down));
     }
 };
 
@@ -228,22 +166,22 @@ private:
 class PadDriver final : public Driver {
 public:
     PadDriver() : pad_(plug()) {}
-    ~PadDriver() override { unplug(pad_); }
     void set(Control control, bool down) override {
         switch (control) {
-            case Control::Right: return stick(pad_, SDL_CONTROLLER_AXIS_LEFTX, down ? 20000 : 3000);
-            case Control::Down: return stick(pad_, SDL_CONTROLLER_AXIS_LEFTY, down ? 32767 : 0);
+            case Control::Right: return stick(PadStick::LeftX, down ? 20000 : 3000);
+            case Control::Down: return stick(PadStick::LeftY, down ? 32767 : 0);
             default: break;
         }
-        static const SDL_GameControllerButton buttons[] = {
-            SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_A,
-            SDL_CONTROLLER_BUTTON_Y,       SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-            SDL_CONTROLLER_BUTTON_A,       SDL_CONTROLLER_BUTTON_X,       SDL_CONTROLLER_BUTTON_START};
-        button(pad_, buttons[int(control)], down);
+        // Down and Right are the stick's.
+        static const PadButton buttons[] = {PadButton::DpDown, PadButton::DpUp,    PadButton::A,
+                                            PadButton::Y,      PadButton::DpRight, PadButton::DpLeft,
+                                            PadButton::A,      PadButton::X,       PadButton::Start};
+        ASSERT_TRUE(pad_->button(buttons[int(control)], down));
     }
 
 private:
-    SDL_Joystick* pad_;
+    void stick(PadStick stick, int16_t value) { ASSERT_TRUE(pad_->stick(stick, value)); }
+    std::unique_ptr<platform::drive::VirtualPad> pad_;
 };
 
 // The keys held, as a game's keyboard handler sees them.
@@ -330,64 +268,62 @@ TEST_F(VirtualPad, DrivesARunAsTheKeysDo) {
 }
 
 TEST_F(VirtualPad, HeldDirectionRepeatsAtTheKeyboardsPace) {
-    SDL_Joystick* pad = plug();
+    const auto pad = plug();
     const platform::detail::KeyRepeat pace;  // no X server: X's default
-    const uint64_t pressed = SDL_GetTicks64();
-    button(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    const uint64_t pressed = platform::ticks_ms();
+    ASSERT_TRUE(pad->button(PadButton::DpDown, true));
     std::vector<uint64_t> at;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(platform::read_key(), 0);
         EXPECT_EQ(platform::read_key(), platform::kCharDown);
-        at.push_back(SDL_GetTicks64() - pressed);
+        at.push_back(platform::ticks_ms() - pressed);
     }
-    button(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    ASSERT_TRUE(pad->button(PadButton::DpDown, false));
     platform::delay(Word(pace.delay));
     EXPECT_FALSE(platform::key_pressed());
     EXPECT_LT(at[0], pace.delay);
     EXPECT_GE(at[1], pace.delay);
     EXPECT_GE(at[2], pace.delay + pace.interval);
     EXPECT_LT(at[2] - at[1], pace.delay);
-    EXPECT_EQ(hex(key_bytes), "E0 50 E0 50 E0 50 E0 D0");
-    unplug(pad);
+    EXPECT_EQ(test::hex(key_bytes), "E0 50 E0 50 E0 50 E0 D0");
 }
 
 // Several controllers act as one keyboard: a key is up when none holds it,
 // and one unplugged lets go of what it held.
 TEST_F(VirtualPad, ControllersActAsOneAndLetGoWhenUnplugged) {
-    SDL_Joystick* first = plug();
-    SDL_Joystick* second = plug();
-    button(first, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    auto first = plug();
+    auto second = plug();
+    ASSERT_TRUE(first->button(PadButton::DpRight, true));
     platform::delay(1);
-    stick(second, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    ASSERT_TRUE(second->stick(PadStick::LeftX, 32767));
     platform::delay(1);
-    button(first, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    ASSERT_TRUE(first->button(PadButton::DpRight, false));
     platform::delay(1);
-    EXPECT_EQ(hex(key_bytes), "E0 4D");
-    button(first, SDL_CONTROLLER_BUTTON_B, true);
+    EXPECT_EQ(test::hex(key_bytes), "E0 4D");
+    ASSERT_TRUE(first->button(PadButton::B, true));
     platform::delay(1);
-    unplug(second);
+    second.reset();
     platform::delay(1);
-    EXPECT_EQ(hex(key_bytes), "E0 4D 38 E0 CD");
-    unplug(first);
+    EXPECT_EQ(test::hex(key_bytes), "E0 4D 38 E0 CD");
+    first.reset();
     platform::delay(1);
-    EXPECT_EQ(hex(key_bytes), "E0 4D 38 E0 CD B8");
+    EXPECT_EQ(test::hex(key_bytes), "E0 4D 38 E0 CD B8");
 }
 
 TEST_F(VirtualPad, MappingFileChangesTheButtons) {
     std::ofstream("pad.txt") << "A = Space\nB = Wrong\n";
     testing::internal::CaptureStderr();
-    SDL_Joystick* pad = plug();
+    const auto pad = plug();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("pad.txt, Zeile 2 (B = Wrong): unbekannte Taste \"Wrong\"; die Zeile bleibt unbeachtet."),
               std::string::npos)
         << said;
-    button(pad, SDL_CONTROLLER_BUTTON_A, true);
+    ASSERT_TRUE(pad->button(PadButton::A, true));
     EXPECT_EQ(platform::read_key(), ' ');
-    button(pad, SDL_CONTROLLER_BUTTON_A, false);
-    button(pad, SDL_CONTROLLER_BUTTON_B, true);
+    ASSERT_TRUE(pad->button(PadButton::A, false));
+    ASSERT_TRUE(pad->button(PadButton::B, true));
     EXPECT_EQ(platform::read_key(), platform::kCharEscape);
-    EXPECT_EQ(hex(key_bytes), "39 B9 01");
-    unplug(pad);
+    EXPECT_EQ(test::hex(key_bytes), "39 B9 01");
 }
 
 }  // namespace

@@ -23,16 +23,6 @@ using platform::QuitRequest;
 std::string key_bytes;
 void record_key_byte(Byte b) { key_bytes += static_cast<char>(b); }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (const char b : bytes) {
-        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", unsigned(Byte(b)));
-        out += buf;
-    }
-    return out;
-}
-
 std::string read_available_chars() {
     std::string chars;
     while (platform::key_pressed()) chars += static_cast<char>(platform::read_key());
@@ -87,7 +77,7 @@ TEST_F(Script, LinesOfOneMomentArriveTogetherInOrder) {
         "# a comment\nkey A\npress Left Shift\nkey B\nrelease Left Shift\n"
         "type x#ä\nkey Up\nwait 500\nkey Return\n");
     EXPECT_EQ(platform::read_key(), 'a');
-    EXPECT_EQ(hex(key_bytes), "1E 9E 2A 30 B0 AA E0 48 E0 C8");
+    EXPECT_EQ(test::hex(key_bytes), "1E 9E 2A 30 B0 AA E0 48 E0 C8");
     EXPECT_EQ(platform::ticks_ms(), 0u);
     std::string chars;
     for (int i = 0; i < 6; ++i) chars += static_cast<char>(platform::read_key());
@@ -204,7 +194,7 @@ TEST_F(Script, KeysOfTheLastMomentAreAllReadBeforeTheEnd) {
         }
     } catch (const QuitRequest&) {
     }
-    EXPECT_EQ(hex(read), "00 50 00 50 0D");
+    EXPECT_EQ(test::hex(read), "00 50 00 50 0D");
 }
 
 // A program that reads only key bytes ends a second (virtual) after the last
@@ -431,7 +421,7 @@ TEST_F(Sdl, ScancodesBecomeSetOneBytesAndCharacters) {
         push_key(SDL_KEYDOWN, c.key, c.mod);
         push_key(SDL_KEYUP, c.key, c.mod);
         EXPECT_EQ(read_available_chars(), c.chars) << SDL_GetScancodeName(c.key);
-        EXPECT_EQ(hex(key_bytes), c.bytes) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(test::hex(key_bytes), c.bytes) << SDL_GetScancodeName(c.key);
     }
 }
 
@@ -459,7 +449,7 @@ TEST_F(Sdl, AutoRepeatRepeatsTheMakeCode) {
     push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT, KMOD_NUM, 1);
     push_key(SDL_KEYUP, SDL_SCANCODE_LEFT);
     EXPECT_EQ(read_available_chars(), std::string("\0K\0K\0K", 6));
-    EXPECT_EQ(hex(key_bytes), "E0 4B E0 4B E0 4B E0 CB");
+    EXPECT_EQ(test::hex(key_bytes), "E0 4B E0 4B E0 4B E0 CB");
 }
 
 // On a German keyboard the key labelled Z sits where the US layout has Y:
@@ -470,7 +460,7 @@ TEST_F(Sdl, CtrlLetterFollowsTheKeySymbol) {
     push_key(SDL_KEYDOWN, SDL_SCANCODE_Z, KMOD_LCTRL, 0, SDLK_y);
     push_key(SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LCTRL, 0, 0x0446);  // Cyrillic
     EXPECT_EQ(read_available_chars(), "\x1a\x19\x17");
-    EXPECT_EQ(hex(key_bytes), "15 95 2C 11");
+    EXPECT_EQ(test::hex(key_bytes), "15 95 2C 11");
 }
 
 TEST_F(Sdl, TextInputArrivesInCodePage437) {
@@ -520,7 +510,7 @@ TEST_F(Sdl, ReplayIgnoresTheWindowUntilShiftEscape) {
     push_text("c");
     EXPECT_EQ(read_available_chars(), "c");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Wiedergabe beendet: es geht von Hand weiter.\n");
-    EXPECT_EQ(hex(key_bytes), "2E");
+    EXPECT_EQ(test::hex(key_bytes), "2E");
 }
 
 TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {

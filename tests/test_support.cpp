@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,16 @@ std::vector<Byte> read_file(const std::string& path) {
 void write_file(const std::string& path, const std::vector<Byte>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char buf[4];
+    for (const char b : bytes) {
+        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", unsigned(Byte(b)));
+        out += buf;
+    }
+    return out;
 }
 
 }  // namespace test

@@ -60,4 +60,10 @@ Key platform_key(SDL_Scancode scancode) {
     return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? keys[scancode] : Key::None;
 }
 
+SDL_Scancode sdl_scancode(Key key) {
+    for (const auto& k : kSdlKeys)
+        if (k.key == key) return k.scancode;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
 }  // namespace platform::detail

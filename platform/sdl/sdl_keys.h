@@ -8,5 +8,7 @@ namespace platform::detail {
 
 // Key::None for a key the PC keyboard lacks.
 Key platform_key(SDL_Scancode scancode);
+// The scan code of a key; SDL_SCANCODE_UNKNOWN for Key::None.
+SDL_Scancode sdl_scancode(Key key);
 
 }  // namespace platform::detail
