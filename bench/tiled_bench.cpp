@@ -77,14 +77,19 @@ void BM_FromTmx(benchmark::State& state) {
     }
 }
 
+// The map file read whole and parsed by the XML library into Document.
+void ParseMap(tinyxml2::XMLDocument& Document, benchmark::State& State) {
+    std::string why;
+    const std::optional<std::string> text = platform::read_whole_file(MapName, tiled::MaxFileBytes, why);
+    if (!text || Document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS)
+        State.SkipWithError("parse failed");
+}
+
 // Anchor: the XML library parses the map file, read whole.
 void BM_ParseXmlAlone(benchmark::State& state) {
     for (auto _ : state) {
-        std::string why;
-        const std::optional<std::string> text = platform::read_whole_file(MapName, tiled::MaxFileBytes, why);
         tinyxml2::XMLDocument document;
-        if (!text || document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS)
-            state.SkipWithError("parse failed");
+        ParseMap(document, state);
         benchmark::DoNotOptimize(document.RootElement());
     }
 }
@@ -100,11 +105,8 @@ void VisitTexts(const tinyxml2::XMLElement* Element) {
 
 void BM_ParseXmlWithTexts(benchmark::State& state) {
     for (auto _ : state) {
-        std::string why;
-        const std::optional<std::string> text = platform::read_whole_file(MapName, tiled::MaxFileBytes, why);
         tinyxml2::XMLDocument document;
-        if (!text || document.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS)
-            state.SkipWithError("parse failed");
+        ParseMap(document, state);
         VisitTexts(document.RootElement());
     }
 }
