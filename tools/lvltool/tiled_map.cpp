@@ -460,7 +460,9 @@ private:
     // only the predefined entities and leaves a DOCTYPE's ones unexpanded.
     static const XMLElement& XmlRoot(const std::string& File, const std::string& Bytes, tinyxml2::XMLDocument& Doc,
                                      const char* Root) {
-        if (Doc.Parse(Bytes.data(), Bytes.size()) != tinyxml2::XML_SUCCESS) Damaged(File, Doc.ErrorStr());
+        if (Doc.Parse(Bytes.data(), Bytes.size()) != tinyxml2::XML_SUCCESS)
+            Damaged(File,
+                    "kein gültiges XML in Zeile " + std::to_string(Doc.ErrorLineNum()) + " (" + Doc.ErrorName() + ")");
         const XMLElement* root = Doc.RootElement();
         if (!root || std::string_view(root->Name()) != Root) Damaged(File, "kein <" + std::string(Root) + ">");
         return *root;
