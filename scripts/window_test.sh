@@ -18,15 +18,21 @@
 # The level (scripts/references.sh) holds nothing that moves by itself, so the
 # moments are the same however fast the machine is; keys are held across
 # several frames, and a screenshot that comes too early is taken again.
+# A virtual controller alone plays demo.lvl in the whole program in a window
+# (pad_game_test on the X server). Any failure names its line and command.
 # Usage: scripts/window_test.sh [BUILD_DIR]
-set -euo pipefail
+set -Eeuo pipefail
+trap 'code=$?; echo "window_test: line $LINENO: \"$BASH_COMMAND\" failed with $code (after: ${last_step:-the start})" >&2' ERR
 BUILD=$(cd "${1:-build}" && pwd)
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 . "$SOURCE/scripts/xvfb.sh"
 . "$SOURCE/scripts/references.sh"
 
 fail() { echo "window_test: $*" >&2; exit 1; }
-step() { echo "window_test: $*"; }
+step() {
+  last_step=$*
+  echo "window_test: $*"
+}
 
 start_xvfb window_test import convert compare
 cd "$WORK"
@@ -270,6 +276,11 @@ xdotool key Return
 f12_shows fall.png
 xdotool key Return
 ends_with auftakt
+
+# A virtual controller, the program's only input, in a real X window.
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$BUILD/pad_game_test" --gtest_brief=1 >pad_game.out 2>&1 ||
+  { cat pad_game.out >&2; fail "pad_game_test in the window failed"; }
+step "a virtual pad played demo.lvl to a coin and back in the window"
 
 # The X server gone under the editor: exit 1, and why on stderr.
 edit_bau

@@ -4,7 +4,8 @@
 # display and waits until it answers; everything is removed on exit (with
 # $MOVER, when a caller sets it).
 # start_window PROGRAM ARG... starts $BUILD/PROGRAM in $WORK ($GAME, its
-# output in $WORK/PROGRAM.out), waits for its window ($WINDOW) and focuses it.
+# output in $WORK/PROGRAM.out), waits up to 20 s for its window ($WINDOW)
+# and focuses it; without one it ends the script with 1 and says why.
 # start_tak NAME TOOL... does both for tak_jr with $TAK_OPTIONS.
 # ticks PID: the CPU ticks of a process so far.
 
@@ -37,8 +38,22 @@ start_window() {
   program=$1; shift
   (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$BUILD/$program" "$@" >"$WORK/$program.out" 2>&1) &
   GAME=$!
-  WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --pid "$GAME" 2>/dev/null | head -n 1)
-  [ -n "$WINDOW" ] || { echo "$program: no window within 20 s" >&2; cat "$WORK/$program.out" >&2; exit 1; }
+  # One search at a time until the window is there: xdotool ends a search
+  # with 1 when a window goes away while it looks at it (Xlib's BadWindow),
+  # which a program that starts may cause; that search is simply tried again.
+  WINDOW=
+  for try in $(seq 200); do
+    found=$(xdotool search --onlyvisible --pid "$GAME" 2>>"$WORK/xdotool.err" || true)
+    WINDOW=${found%%[!0-9]*}
+    [ -n "$WINDOW" ] && break
+    kill -0 "$GAME" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$WINDOW" ]; then
+    echo "$program: no window within 20 s" >&2
+    cat "$WORK/$program.out" "$WORK/xdotool.err" >&2
+    exit 1
+  fi
   xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
   sleep 1
 }

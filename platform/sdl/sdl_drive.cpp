@@ -78,9 +78,13 @@ VirtualPad::~VirtualPad() {
 }
 
 bool VirtualPad::button(PadButton button, bool down) {
-    if (!Said(SDL_JoystickSetVirtualButton(Joystick(joystick_), int(button), down ? 1 : 0) == 0)) return false;
+    if (!set_state(button, down)) return false;
     SDL_JoystickUpdate();
     return true;
+}
+
+bool VirtualPad::set_state(PadButton button, bool down) {
+    return Said(SDL_JoystickSetVirtualButton(Joystick(joystick_), int(button), down ? 1 : 0) == 0);
 }
 
 bool VirtualPad::stick(PadStick stick, int16_t value) {

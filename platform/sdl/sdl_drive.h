@@ -33,6 +33,9 @@ public:
     // The control set and SDL's joysticks updated, so that its event is
     // queued as a real controller's; false when SDL refuses it.
     bool button(PadButton button, bool down);
+    // Only the control's state, as a controller's hardware changes it: the
+    // window sees it when it next polls its controllers. From any thread.
+    bool set_state(PadButton button, bool down);
     bool stick(PadStick stick, int16_t value);
 
 private:
