@@ -62,8 +62,8 @@ public:
     unsigned long centre_pixel() {
         XWindowAttributes attributes;
         XGetWindowAttributes(display_, window_, &attributes);
-        XImage* image = XGetImage(display_, window_, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(display_, window_, attributes.width / 2, attributes.height / 2, 1, 1, AllPlanes, ZPixmap);
         if (!image) return 0;
         const unsigned long pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
@@ -121,9 +121,13 @@ void TimePresses(benchmark::State& state, const std::function<void(bool)>& contr
         const unsigned long before = shown->centre_pixel();
         const Clock::time_point pressed = Clock::now();
         control(true);
-        Clock::time_point now = pressed;
-        while (shown->centre_pixel() == before && now - pressed < kGiveUp) now = Clock::now();
-        if (now - pressed >= kGiveUp) {
+        Clock::time_point now;
+        bool changed = false;
+        do {  // the time the read that sees the change ends
+            changed = shown->centre_pixel() != before;
+            now = Clock::now();
+        } while (!changed && now - pressed < kGiveUp);
+        if (!changed) {
             state.SkipWithError("the window did not change");
             break;
         }
