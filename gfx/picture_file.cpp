@@ -209,7 +209,47 @@ Longint MapToPalette(const PngPicture& Png, PictureKind Kind, const TColor& Pale
     return off;
 }
 
+// The cel's topmost square, reduced Divisor times: a block of Divisor x
+// Divisor pixels is transparent where most of it is, else the entry nearest
+// the mean colour of its opaque pixels.
+IndexedPicture ReducedSquare(const IndexedPicture& Cel, Longint Divisor) {
+    const Longint side = Cel.Width / Divisor;
+    IndexedPicture square{side, side, std::vector<Byte>(size_t(side * side)), Cel.Palette};
+    NearestColours nearest(Cel.Palette, 1);
+    for (Longint y = 0; y < side; ++y)
+        for (Longint x = 0; x < side; ++x) {
+            std::array<int, 3> sum{};
+            int opaque = 0;
+            for (Longint v = y * Divisor; v < (y + 1) * Divisor && v < Cel.Height; ++v)
+                for (Longint u = x * Divisor; u < (x + 1) * Divisor; ++u) {
+                    const Byte entry = Cel.Pixels[size_t(v * Cel.Width + u)];
+                    if (entry == 0) continue;
+                    ++opaque;
+                    for (size_t k = 0; k < 3; ++k) sum[k] += Expanded(Cel.Palette[entry][k]);
+                }
+            if (2 * opaque <= Divisor * Divisor) continue;
+            uint32_t colour = 0;
+            for (size_t k = 0; k < 3; ++k) colour = colour << 8 | uint32_t((sum[k] + opaque / 2) / opaque);
+            bool exact = false;
+            square.Pixels[size_t(y * side + x)] = nearest.Of(colour, exact);
+        }
+    return square;
+}
+
 }  // namespace
+
+IndexedPicture Icon_Picture(const IndexedPicture& Cel, Longint Side) {
+    const Longint divisor = std::max<Longint>(1, (Cel.Width + Side - 1) / Side);
+    const IndexedPicture square = ReducedSquare(Cel, divisor);
+    const Longint factor = Side / std::max<Longint>(1, square.Width);
+    const Longint margin = (Side - square.Width * factor) / 2;
+    IndexedPicture icon{Side, Side, std::vector<Byte>(size_t(Side * Side)), Cel.Palette};
+    for (Longint y = 0; y < square.Width * factor; ++y)
+        for (Longint x = 0; x < square.Width * factor; ++x)
+            icon.Pixels[size_t((margin + y) * Side + margin + x)] =
+                square.Pixels[size_t(y / factor * square.Width + x / factor)];
+    return icon;
+}
 
 std::optional<PictureKind> Picture_Kind(const std::string& Name) {
     const std::string name = Lower(Name);

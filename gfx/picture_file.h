@@ -59,6 +59,13 @@ struct PngConversion {
 PngConversion Picture_From_Png(const Byte* Bytes, size_t Size, PictureKind Kind, const TColor& Palette,
                                bool MapIndexed = false);
 
+// A program icon of Side x Side pixels from a cel: the cel's topmost square
+// (as wide as the cel; rows below the cel transparent), enlarged by the
+// largest whole factor that fits, or reduced by the smallest whole divisor
+// that fits (each block taking the nearest palette colour of its opaque
+// pixels' mean, transparent where most of it is), centred on index 0.
+IndexedPicture Icon_Picture(const IndexedPicture& Cel, Longint Side);
+
 // Tile sets: 240 tiles of 16 x 16 pixels, tile n at byte 256 n.
 constexpr Longint TileSetSide = 16;
 constexpr int TileSetTiles = 240;

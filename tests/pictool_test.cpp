@@ -196,6 +196,44 @@ TEST_F(PictoolTest, SizesTheFormatCannotHoldAreRefused) {
     }
 }
 
+// The pixels of the cel frompng makes of an indexed PNG.
+std::vector<Byte> png_indices(const std::string& png) {
+    EXPECT_EQ(pictool("frompng " + png + " back.cel").code, 0) << text_of("err.txt");
+    const std::vector<Byte> cel = test::read_file("back.cel");
+    return std::vector<Byte>(cel.begin() + std::min(cel.size(), PicFileHeaderSize), cel.end());
+}
+
+// An icon is the cel's topmost square, enlarged by a whole factor and
+// centred, or reduced: a block mostly transparent stays so, others take the
+// entry nearest their opaque pixels' mean (black and white give grey).
+TEST_F(PictoolTest, AnIconIsTheCelsTopSquareScaledWhole) {
+    std::vector<Byte> palette(MonPaletteBytes, 0);
+    std::fill_n(palette.begin() + 6, 3, Byte{63});  // 2: white
+    std::fill_n(palette.begin() + 9, 3, Byte{32});  // 3: grey; 1 is black
+    const std::vector<Byte> top = {1, 1, 2, 1, 1, 0, 1, 2, 2, 2, 0, 0, 2, 2, 0, 3};
+    std::vector<Byte> pixels = top;
+    pixels.insert(pixels.end(), 8, 3);  // two rows below the square
+    std::vector<Byte> cel = test::image_file(4, 6, pixels);
+    std::copy(palette.begin(), palette.end(), cel.begin() + PaletteAt);
+    test::write_file("held.cel", cel);
+
+    ASSERT_EQ(pictool("icon held.cel klein.png --size 2").code, 0) << text_of("err.txt");
+    EXPECT_EQ(png_indices("klein.png"), (std::vector<Byte>{1, 3, 2, 0}));
+    ASSERT_EQ(pictool("icon held.cel gross.png --size 10").code, 0) << text_of("err.txt");
+    std::vector<Byte> doubled(100, 0);
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x) doubled[(y + 1) * 10 + x + 1] = top[y / 2 * 4 + x / 2];
+    EXPECT_EQ(png_indices("gross.png"), doubled);
+    EXPECT_TRUE(holds(test::read_file("gross.png"), "tRNS"));
+
+    for (const char* wrong :
+         {"icon held.cel x.png", "icon held.cel x.png --size 0", "icon held.cel x.png --size 1025",
+          "icon held.cel x.png --size 2x", "topng held.cel x.png --size 2", "icon held.pic x.png --size 2"}) {
+        EXPECT_EQ(pictool(wrong).code, 2) << wrong;
+        EXPECT_FALSE(fs::exists("x.png")) << wrong;
+    }
+}
+
 // Kinds libpng can expand are converted; damaged bytes are refused with the
 // file and the reason, and nothing is written.
 TEST_F(PictoolTest, PngKindsAreExpandedAndDamagedFilesRefused) {

@@ -48,32 +48,43 @@ const char* const Usage =
     "      von lib.pic. frompng nach .pic und tilecut machen daraus wieder\n"
     "      denselben Kachelsatz.\n"
     "\n"
+    "  pictool icon EIN.cel AUS.png --size N\n"
+    "      Zeichnet aus dem Cel ein Programmsymbol von N x N Bildpunkten (N von\n"
+    "      1 bis 1024): das oberste Quadrat des Cels, so breit wie das Cel, um\n"
+    "      den größten ganzen Faktor vergrößert, der passt, oder um den\n"
+    "      kleinsten ganzen Teiler verkleinert (je Block die Mischfarbe, die\n"
+    "      Palette am nächsten kommt), mittig auf durchsichtigem Grund.\n"
+    "\n"
     "--palette DATEI nimmt statt dessen die Palette einer .pic-, .cel- oder\n"
     ".mon-Datei. lib.pic wird im Datenverzeichnis gesucht wie von den\n"
     "Programmen; Dateinamen gelten relativ zum aktuellen Verzeichnis. Fehler:\n"
     "Meldung auf stderr, nichts geschrieben, Ende mit Code 1. Ende mit Code 2\n"
     "bei falschem Aufruf.\n";
 
+constexpr Longint LargestIcon = 1024;
+
 struct Call {
     std::string Command, In, Out;
-    std::optional<std::string> Palette;
+    std::optional<std::string> Palette, Size;
 };
 
-// COMMAND IN OUT with "--palette FILE" anywhere after COMMAND.
+// COMMAND IN OUT with "--palette FILE" and "--size N" anywhere after COMMAND,
+// each at most once.
 std::optional<Call> Arguments(const std::vector<std::string>& Args) {
     std::vector<std::string> names;
-    std::optional<std::string> palette;
+    std::optional<std::string> palette, size;
     for (size_t i = 1; i < Args.size(); ++i) {
-        if (Args[i] != "--palette") {
+        std::optional<std::string>* option = Args[i] == "--palette" ? &palette : Args[i] == "--size" ? &size : nullptr;
+        if (!option) {
             names.push_back(Args[i]);
-        } else if (i + 1 < Args.size() && !palette) {
-            palette = Args[++i];
+        } else if (i + 1 < Args.size() && !*option) {
+            *option = Args[++i];
         } else {
             return std::nullopt;
         }
     }
     if (names.size() != 2) return std::nullopt;
-    return Call{Args[0], names[0], names[1], palette};
+    return Call{Args[0], names[0], names[1], palette, size};
 }
 
 int Failed(const std::string& Message) {
@@ -119,17 +130,22 @@ std::optional<std::string> FileBytes(const std::string& Name, std::string& Why) 
 
 const Byte* BytesOf(const std::string& Bytes) { return reinterpret_cast<const Byte*>(Bytes.data()); }
 
+// Gives the picture the palette of --palette, or a cel with an all black
+// palette that of lib.pic; false (the reason on stderr) when it cannot be read.
+bool TakeChosenPalette(const Call& C, PictureKind Kind, IndexedPicture& Picture) {
+    if (!C.Palette && !(Kind == PictureKind::Cel && AllBlack(Picture.Palette))) return true;
+    const std::optional<TColor> palette = ChosenPalette(C);
+    if (palette) Picture.Palette = *palette;
+    return palette.has_value();
+}
+
 int ToPng(const Call& C) {
     const std::optional<PictureKind> kind = Picture_Kind(C.In);
     if (!kind) return WrongCall(C.In + " ist kein .pic, .cel oder .mon.");
     IndexedPicture picture;
     std::string why;
     if (!Read_Picture_File(C.In, *kind, picture, why)) return Failed(C.In + " " + why + ".");
-    if (C.Palette || (*kind == PictureKind::Cel && AllBlack(picture.Palette))) {
-        const std::optional<TColor> palette = ChosenPalette(C);
-        if (!palette) return ExitFailed;
-        picture.Palette = *palette;
-    }
+    if (!TakeChosenPalette(C, *kind, picture)) return ExitFailed;
     return Write_Png_File(C.Out, picture, *kind == PictureKind::Cel) ? 0 : NotWritten(C.Out);
 }
 
@@ -184,6 +200,27 @@ int FromPng(const Call& C) {
     return 0;
 }
 
+// The side N of --size N: a whole number from 1 to 1024.
+std::optional<Longint> IconSide(const Call& C) {
+    if (!C.Size || C.Size->empty() || C.Size->size() > 4 ||
+        !std::all_of(C.Size->begin(), C.Size->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const Longint side = std::stoi(*C.Size);
+    if (side < 1 || side > LargestIcon) return std::nullopt;
+    return side;
+}
+
+int Icon(const Call& C) {
+    const std::optional<Longint> side = IconSide(C);
+    if (!side) return WrongCall("icon braucht --size N mit N von 1 bis 1024.");
+    if (Picture_Kind(C.In) != PictureKind::Cel) return WrongCall(C.In + " ist kein .cel.");
+    IndexedPicture cel;
+    std::string why;
+    if (!Read_Picture_File(C.In, PictureKind::Cel, cel, why)) return Failed(C.In + " " + why + ".");
+    if (!TakeChosenPalette(C, PictureKind::Cel, cel)) return ExitFailed;
+    return Write_Png_File(C.Out, Icon_Picture(cel, *side), true) ? 0 : NotWritten(C.Out);
+}
+
 int Tiles(const Call& C) {
     std::string why;
     const std::optional<std::string> set = FileBytes(C.In, why);
@@ -199,14 +236,16 @@ int Tiles(const Call& C) {
 }
 
 int Body(const std::vector<std::string>& Args) {
-    const std::optional<Call> call = Arguments(Args);
+    std::optional<Call> call = Arguments(Args);
+    if (call && call->Size && call->Command != "icon") call.reset();  // --size is the icon's alone
     VMM_Init();
     VMM_Dir.clear();  // the names on the command line are relative to the current directory
     AFS_Init();
     if (call && call->Command == "topng") return ToPng(*call);
     if (call && call->Command == "frompng") return FromPng(*call);
     if (call && call->Command == "tiles") return Tiles(*call);
-    const bool known = Args[0] == "topng" || Args[0] == "frompng" || Args[0] == "tiles";
+    if (call && call->Command == "icon") return Icon(*call);
+    const bool known = Args[0] == "topng" || Args[0] == "frompng" || Args[0] == "tiles" || Args[0] == "icon";
     return WrongCall((known ? "falsche Argumente für " : "unbekannter Befehl ") + Args[0]);
 }
 
@@ -214,6 +253,6 @@ int Body(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{
-        .name = "pictool", .version = "1.0", .usage = Usage, .min_args = 3, .max_args = 5, .tool = true};
+        .name = "pictool", .version = "1.0", .usage = Usage, .min_args = 3, .max_args = 7, .tool = true};
     return platform::run(argc, argv, info, Body);
 }
