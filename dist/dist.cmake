@@ -56,11 +56,15 @@ add_custom_target(dist ALL DEPENDS ${LUMA_COMPRESSED})
 install(FILES ${LUMA_DIST_OUT}/changelog.gz ${CMAKE_SOURCE_DIR}/dist/copyright DESTINATION ${LUMA_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/dist/lintian/${LUMA_PACKAGE} DESTINATION share/lintian/overrides)
 
-# The menu entry and the AppStream metadata.
+# The menu entry, its icon and the AppStream metadata.
 configure_file(${CMAKE_SOURCE_DIR}/dist/tak_jr.desktop.in ${LUMA_DIST_OUT}/${LUMA_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/dist/tak_jr.metainfo.xml.in ${LUMA_DIST_OUT}/${LUMA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${LUMA_DIST_OUT}/${LUMA_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${LUMA_DIST_OUT}/${LUMA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+foreach(size ${LUMA_ICON_SIZES})
+  install(FILES ${CMAKE_BINARY_DIR}/icons/tak_jr_${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${LUMA_APP_ID}.png)
+endforeach()
 
 # The Debian package: dependencies from dpkg-shlibdeps, binaries stripped.
 set(CPACK_GENERATOR DEB)
