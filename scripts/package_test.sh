@@ -13,7 +13,10 @@ deb=$PWD/${package}_${version}_$(dpkg --print-architecture).deb
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 work=$(mktemp -d)
-trap 'dpkg-query -W -f="\${Status}" $package 2>/dev/null | grep -q installed && $sudo dpkg --purge $package >/dev/null; rm -rf "$work"' EXIT
+# installed, config-files, not-installed, or nothing for a package dpkg never knew
+state() { dpkg-query -W -f='${db:Status-Status}' $package 2>/dev/null || true; }
+present() { case $(state) in "" | not-installed) return 1 ;; esac; }
+trap 'present && $sudo dpkg --purge $package >/dev/null; rm -rf "$work"' EXIT
 
 fail() { echo "package_test: $*" >&2; exit 1; }
 
@@ -101,6 +104,7 @@ left=$(while read -r path; do
   fi
 done <<<"$files")
 [ -z "$left" ] || fail "left behind after dpkg -r: $left"
-$sudo dpkg --purge $package >/dev/null
-dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q installed && fail "still installed after purge"
+# dpkg -r leaves only configuration files behind, and this package has none.
+if present; then $sudo dpkg --purge $package >/dev/null; fi
+present && fail "still $(state) after purge"
 echo "package_test: all passed"
