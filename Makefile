@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test deps build asan soak window tiled fuzz bench web serve webtest clean
+.PHONY: all run test deps build install deb package-test asan soak window tiled fuzz bench web serve webtest clean
 
 all: build
 
@@ -24,6 +24,33 @@ run: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installed as a game: the game and the intro in $(PREFIX)/games, the tools in
+# $(PREFIX)/bin, the data set in $(PREFIX)/share/luma_dat, with manual pages,
+# menu entry, icons and AppStream metadata; DESTDIR puts it all below a folder.
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-install
+INSTALLED_FLAGS = -DLUMA_TESTS=OFF -DLUMA_INSTALLED_DATA=ON
+install: deps
+	cmake -S . -B $(INSTALL_BUILD) $(INSTALLED_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
+
+# The Debian package, built with Debian's hardening flags, into this folder.
+DEB_BUILD ?= build-deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps
+	cmake -S . -B $(DEB_BUILD) $(INSTALLED_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)" >/dev/null
+
+# The package checked (lintian, menu entry, AppStream, manual pages), then
+# installed, played from an empty folder, and removed without a trace.
+package-test: deb
+	@scripts/deps.sh lintian desktop-file-utils appstream man-db
+	scripts/package_test.sh $(DEB_BUILD)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
@@ -92,4 +119,4 @@ webtest: web
 	scripts/web_test.sh $(WEB_NATIVE) $(WEB)
 
 clean:
-	rm -rf build build-asan build-fuzz build-web build-web-native
+	rm -rf build build-asan build-fuzz build-web build-web-native build-install build-deb

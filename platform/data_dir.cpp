@@ -20,6 +20,16 @@ constexpr int kPathNotFound = 3;
 // The directories run() entered, until say_data_dir() names them.
 std::optional<DataDirs> entered;
 
+// What brings a missing shipped data set back.
+#ifdef LUMA_INSTALLED
+constexpr const char* kRemedy =
+    "Der mitgelieferte Datensatz gehört zur Installation; eine neue Installation bringt ihn zurück.\n";
+#else
+constexpr const char* kRemedy =
+    "Den Datensatz erzeugt \"make run\" im Projektverzeichnis (nach build/data)\n"
+    "oder \"build/mkdata VERZEICHNIS\".\n";
+#endif
+
 std::string current_dir() {
     std::error_code ec;
     return fs::current_path(ec).string();
@@ -52,9 +62,7 @@ std::string no_data_text(const std::string& program, const std::vector<std::stri
     std::string text = program + ": " + file_list(files) + " nicht gefunden. Gesucht in:\n";
     for (size_t i = 0; i < places.size(); ++i)
         text += "  " + places[i] + (i == 0 ? " (aktuelles Verzeichnis)" : "") + "\n";
-    return text +
-           "Den Datensatz erzeugt \"make run\" im Projektverzeichnis (nach build/data)\n"
-           "oder \"build/mkdata VERZEICHNIS\".\n";
+    return text + kRemedy;
 }
 
 // Makes dir with its missing parents; says on stderr when that fails.
