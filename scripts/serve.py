@@ -59,22 +59,22 @@ class Handler(SimpleHTTPRequestHandler):
 
 
 def main():
-    usage = 'usage: scripts/serve.py DIR [PORT]'
-    if len(sys.argv) not in (2, 3) or not os.path.isdir(sys.argv[1]):
-        sys.exit(usage)
+    arguments = sys.argv[1:]
+    if len(arguments) not in (1, 2) or not os.path.isdir(arguments[0]) or (len(arguments) == 2 and not arguments[1].isdigit()):
+        print('usage: scripts/serve.py DIR [PORT]', file=sys.stderr)
+        sys.exit(2)
+    folder, port = arguments[0], int(arguments[1]) if len(arguments) == 2 else 8000
     try:
-        port = int(sys.argv[2]) if len(sys.argv) == 3 else 8000
-        server = ThreadingHTTPServer(('127.0.0.1', port), partial(Handler, directory=sys.argv[1]))
-    except ValueError:
-        sys.exit(usage)
+        server = ThreadingHTTPServer(('127.0.0.1', port), partial(Handler, directory=folder))
     except OSError as error:
-        sys.exit(f'serve: 127.0.0.1:{sys.argv[2] if len(sys.argv) == 3 else 8000}: {error.strerror}')
+        sys.exit(f'serve: 127.0.0.1:{port}: {error.strerror}')
     with server:
         print(f'http://127.0.0.1:{server.server_address[1]}/', flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
             pass
+
 
 if __name__ == '__main__':
     main()
