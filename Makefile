@@ -92,23 +92,23 @@ bench: build
 	scripts/bench.sh $(BUILD)
 
 # The game in a browser: the page in build-web/ (index.html, tak_jr.js, .wasm,
-# .data with the data set drawn natively in build-web-native/, or in the native
-# build WEB_NATIVE names), and the Node programs tak_jr_node.js and auftakt_node.js.
+# .data with the data set and the icons drawn natively in build-web-native/, or in
+# the native build WEB_NATIVE names; the service worker and the manifest; brotli and
+# gzip copies), and the Node programs tak_jr_node.js and auftakt_node.js.
 WEB ?= build-web
 WEB_NATIVE ?= build-web-native
 WEB_PORT ?= 8000
 EMENV = NODE_PATH=/usr/share/nodejs
 web: deps
 	scripts/web_deps.sh $(WEB)/deps
-	[ -f $(WEB_NATIVE)/CMakeCache.txt ] || cmake -S . -B $(WEB_NATIVE) -DLUMA_TESTS=OFF
-	cmake --build $(WEB_NATIVE) -j $(JOBS) --target data auftakt
+	cmake -S . -B $(WEB_NATIVE) -DLUMA_TESTS=OFF
+	cmake --build $(WEB_NATIVE) -j $(JOBS) --target data auftakt icons
 	$(EMENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF \
-	  -DLUMA_WEB_DATA=$(abspath $(WEB_NATIVE))/data
+	  -DLUMA_WEB_DATA=$(abspath $(WEB_NATIVE))/data -DLUMA_WEB_ICONS=$(abspath $(WEB_NATIVE))/icons
 	$(EMENV) cmake --build $(WEB) -j $(JOBS) --target tak_jr tak_jr_node auftakt_node
 
 serve: web
-	@echo "http://127.0.0.1:$(WEB_PORT)/"
-	cd $(WEB) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	scripts/serve.py $(WEB) $(WEB_PORT)
 
 # The Node programs against the native ones, and the page in headless chromium.
 webtest: web

@@ -11,6 +11,7 @@ SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 }
 WEB=$(cd "${1:-build-web}" && pwd)
 mkdir -p "$WEB/node"
-cp "$SOURCE/tests/web/package.json" "$SOURCE/tests/web/page_driver.mjs" "$SOURCE/bench/cpu_browser.mjs" "$WEB/node/"
+cp "$SOURCE/tests/web/package.json" "$SOURCE/tests/web/page_driver.mjs" "$SOURCE/bench/cpu_browser.mjs" \
+  "$SOURCE/scripts/serve.py" "$WEB/node/"
 [ -d "$WEB/node/node_modules/puppeteer-core" ] || (cd "$WEB/node" && npm install --no-audit --no-fund --silent)
 node "$WEB/node/cpu_browser.mjs" "$WEB" "${2:-20}" "${3:-5}" "${4:-}"

@@ -1,12 +1,12 @@
 #!/bin/sh
-# The web build's packages (emscripten, node-acorn), and the sources of zlib and
+# The web build's packages (emscripten, node-acorn, brotli), and the sources of zlib and
 # libpng in the versions the native build links, unpacked into DIR for em++.
 # apt-get fetches them with a source list of its own; the system's lists stay as they are.
 # Usage: scripts/web_deps.sh DIR
 set -e
 dir=$1
 [ -n "$dir" ] || { echo "usage: $0 DIR" >&2; exit 2; }
-"$(dirname "$0")/deps.sh" emscripten node-acorn
+"$(dirname "$0")/deps.sh" emscripten node-acorn brotli
 [ -f "$dir/zlib/deflate.c" ] && [ -f "$dir/libpng/png.c" ] && exit 0
 mkdir -p "$dir/apt/lists/partial" "$dir/apt/parts" "$dir/fetch"
 dir=$(cd "$dir" && pwd)

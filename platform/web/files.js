@@ -164,8 +164,8 @@
     canvas.style.width = width + 'px';
     canvas.style.height = width * 3 / 4 + 'px';
   }
-  addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  // Again whenever the stage changes size: the window, fullscreen, the console pane.
+  new ResizeObserver(layout).observe(element('stage'));
   layout();
 
   // In fullscreen Escape goes to the game where the browser can lock it

@@ -1,6 +1,7 @@
 // Driving the page in headless chromium through the DevTools protocol: the
 // page served on a free port, real key events, waits on the page's state.
 import {spawn} from 'node:child_process';
+import {fileURLToPath} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -18,14 +19,18 @@ const CODES = {
 export const code = (name) =>
   CODES[name] || (/^[A-Z]$/.test(name) ? 'Key' + name : /^F\d+$/.test(name) ? name : fail('no key ' + name));
 
-function serve(dir) {
+// The page directory served as `make serve` serves it (serve.py beside this file:
+// compressed copies with their Content-Encoding) on a free port.
+export function serve(dir) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'], {cwd: dir});
+    const script = fileURLToPath(new URL('serve.py', import.meta.url));
+    const server = spawn('python3', ['-u', script, dir, '0'], {stdio: ['ignore', 'pipe', 'ignore']});
     server.stdout.on('data', (data) => {
-      const port = /port (\d+)/.exec(String(data));
+      const port = /:(\d+)\//.exec(String(data));
       if (port) resolve({server, url: `http://127.0.0.1:${port[1]}/`});
     });
     server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`serve.py ended with ${code}`)));
   });
 }
 

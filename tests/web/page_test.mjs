@@ -4,14 +4,15 @@
 // the same PNG writer), the canvas against the machine's screen, the demo level
 // played, a level built in the editor found again after a reload, played and
 // downloaded, the same game played with gamepads, Escape locked in fullscreen,
-// undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, and
-// the game on a phone's touch screen.
+// undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, the
+// game on a phone's touch screen, the picture fitting the window, the progress
+// while loading, Chromium's own screenshot, installability, and a start offline.
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, back.png, chooser.png, stand.lvl
 // and stand.script.
-import {readFileSync, writeFileSync, existsSync} from 'node:fs';
+import {cpSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {fail, frames, hold, keys, open, serve, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
 import {padGame} from './page_pad.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
@@ -448,6 +449,187 @@ async function touchDrag({page, session}) {
   step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels`);
 }
 
+// ------------------------------------------------------------ the page itself
+
+// Where the picture, the stage and the bar lie in a tab's view.
+const pageBoxes = (page) => page.evaluate(() => {
+  const of = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+  return {view: {width: innerWidth, height: innerHeight}, canvas: of('screen'), stage: of('stage'), bar: of('bar'),
+          console: getComputedStyle(document.getElementById('console')).display !== 'none'};
+});
+
+// The picture wholly in the view and in its stage (the game's GELD bar at its top
+// showing), at 4:3, in whole steps of 320 x 240 where one fits, and no step too small.
+function checkFits(b, what) {
+  const {canvas, stage, view} = b;
+  const inside = canvas.left >= 0 && canvas.top >= 0 && canvas.right <= view.width && canvas.bottom <= view.height &&
+                 canvas.top >= stage.top - 0.5 && canvas.bottom <= stage.bottom + 0.5 && canvas.bottom <= b.bar.top + 0.5;
+  const room = Math.min(stage.width, stage.height * 4 / 3);
+  const step = room >= 320 ? Math.floor(room / 320) * 320 : room;
+  if (!inside || Math.abs(canvas.width - step) > 1 || Math.abs(canvas.width * 3 - canvas.height * 4) > 1)
+    fail(`${what}: the picture does not fit: ${JSON.stringify(b)}`);
+}
+
+// On a first visit at each window size (a new browser context each), in a game with the
+// console pane showing, the picture fits; one tab resized through the sizes too.
+async function layoutFits(browser, url) {
+  const sizes = [[1280, 800], [1366, 768], [390, 844], [360, 640], [3840, 2160]];
+  for (const [width, height] of sizes.slice(0, 3)) {
+    const context = await browser.createBrowserContext();
+    const {page} = await open(context, url, (page) => page.setViewport({width, height}));
+    await sleep(300);
+    await testLevel(page, 'demo.lvl');
+    const b = await pageBoxes(page);
+    if (!b.console) fail('the console pane never showed');
+    checkFits(b, `first visit at ${width} x ${height}`);
+    await context.close();
+  }
+  const {page} = await open(browser, url);
+  for (const [width, height] of [...sizes, [1280, 800]]) {
+    await page.setViewport({width, height});
+    await sleep(200);
+    checkFits(await pageBoxes(page), `resized to ${width} x ${height}`);
+  }
+  await page.evaluate(() => { document.getElementById('console').style.maxHeight = '20em'; });
+  await sleep(200);
+  checkFits(await pageBoxes(page), 'with a taller console pane');
+  await page.close();
+  step(`the picture fits on a first visit at ${sizes.slice(0, 3).map((s) => s.join(' x ')).join(', ')}, ` +
+       'and after resizing and a pane change');
+}
+
+// A first visit on a slow network: the progress bar moves from the first bytes, the
+// page's controls are disabled until the program runs, then usable.
+async function loadingShown(browser, url) {
+  const context = await browser.createBrowserContext();
+  const {page} = await open(context, url, async (page) => {
+    const session = await page.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 20, downloadThroughput: 300 * 1024, uploadThroughput: -1});
+    await page.evaluateOnNewDocument(() => {
+      window.seenLoading = [];
+      const note = () => {
+        const bar = document.getElementById('progress');
+        if (!bar) return;
+        const controls = [...document.querySelectorAll('#bar button, #bar select, .touch-only button')];
+        seenLoading.push({value: bar.value, shown: !document.getElementById('loading').hidden,
+                          disabled: controls.every((c) => c.disabled), running: !!(window.luma && luma.frames)});
+      };
+      setInterval(note, 20);
+    });
+  });
+  const seen = await page.evaluate(() => seenLoading);
+  const before = seen.filter((s) => !s.running);
+  const moving = new Set(before.filter((s) => s.value > 0 && s.value < 1).map((s) => s.value));
+  if (moving.size < 3) fail(`the progress bar hardly moved: ${JSON.stringify([...moving])}`);
+  if (!before.every((s) => s.disabled && s.shown)) fail('a control was usable before the program ran');
+  const after = await page.evaluate(() => ({hidden: document.getElementById('loading').hidden,
+    enabled: [...document.querySelectorAll('#bar button, #bar select')].every((c) => !c.disabled)}));
+  if (!after.hidden || !after.enabled) fail('after loading: ' + JSON.stringify(after));
+  step(`loading showed ${moving.size} steps of progress, the controls disabled until the program ran`);
+  await context.close();
+}
+
+// The service worker's cache of this version of the page, once it is complete.
+const keptFiles = (page) => waitFor(page, async () => {
+  const names = await caches.keys();
+  if (names.length !== 1) return false;
+  const kept = await (await caches.open(names[0])).keys();
+  return kept.length >= 8 && navigator.serviceWorker.controller ? names[0] : false;
+}, 'the service worker to keep the page', 20000).then(() => page.evaluate(async () => (await caches.keys())[0]));
+
+// Chromium's own check finds the page installable; without the network it starts
+// again from the service worker's cache; a new version replaces the old one and
+// its cache (on a copy of the page, changed meanwhile).
+async function offlineAndInstallable(browser) {
+  const copy = join(outDir, 'page_copy');
+  rmSync(copy, {recursive: true, force: true});
+  const pageFile = /^(index\.html|sw\.js|tak_jr\.(js|wasm|data)|manifest\.webmanifest|favicon\.ico)(\.br|\.gz)?$|^icons$/;
+  for (const name of readdirSync(pageDir).filter((n) => pageFile.test(n)))
+    cpSync(join(pageDir, name), join(copy, name), {recursive: true});
+  const {server, url} = await serve(copy);
+  try {
+    // In the browser's own context: Chromium installs nothing from an incognito one.
+    let {page} = await open(browser, url);
+    await page.reload();
+    await waitFor(page, () => window.luma && luma.frames > 0, 'the first frame after a reload');
+    const oldCache = await keptFiles(page);
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    if (installabilityErrors.length) fail('not installable: ' + JSON.stringify(installabilityErrors));
+    const manifest = await session.send('Page.getAppManifest');
+    if (manifest.errors.length) fail('the manifest: ' + JSON.stringify(manifest.errors));
+    step('Chromium finds the page installable');
+
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    const response = await page.reload();
+    if (!response.fromServiceWorker()) fail('the page did not come from the service worker');
+    await waitFor(page, () => window.luma && luma.frames > 0, 'the first frame offline');
+    await sleep(500);
+    await f12Shows(page, 'menu.png');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+    step('offline the page started from the service worker\'s cache');
+
+    // A new version: another index.html and service worker.
+    const rewrite = (name, change) => {
+      writeFileSync(join(copy, name), change(readFileSync(join(copy, name), 'utf8')));
+      for (const suffix of ['.br', '.gz']) rmSync(join(copy, name + suffix), {force: true});
+    };
+    rewrite('index.html', (text) => text.replace('<body>', '<body data-version="2">'));
+    rewrite('sw.js', (text) => text.replace(/tak_jr-[0-9a-f]+/, 'tak_jr-2'));
+    await page.reload();
+    await waitFor(page, async () => (await caches.keys()).join() === 'tak_jr-2', 'the new version\'s cache alone', 20000);
+    await page.close();
+    ({page} = await open(browser, url));
+    if (await page.evaluate(() => document.body.dataset.version) !== '2') fail('the old page is still served');
+    step(`a new version replaced ${oldCache} and its cache`);
+    await page.close();
+  } finally {
+    server.kill();
+  }
+}
+
+// Chromium's own screenshot of the start menu shows the picture: each screen pixel's
+// middle in the captured picture has its colour on the screen.
+async function screenshotShows(browser, url) {
+  const {page} = await open(browser, url);
+  await sleep(500);
+  const session = await page.createCDPSession();
+  const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+  const {data} = await session.send('Page.captureScreenshot',
+    {format: 'png', clip: {x: box.left, y: box.top, width: box.width, height: box.height, scale: 1}});
+  const wrong = await page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    const screen = luma.screen(), palette = luma.palette();
+    const widen = (v) => (v << 2) | (v >> 4);
+    let count = 0;
+    for (let y = 0; y < 200; ++y) {
+      for (let x = 0; x < 320; ++x) {
+        const at = (Math.floor((y + 0.5) * image.height / 200) * image.width + Math.floor((x + 0.5) * image.width / 320)) * 4;
+        const c = screen[y * 320 + x] * 3;
+        if ([0, 1, 2].some((i) => Math.abs(rgba[at + i] - widen(palette[c + i])) > 8)) ++count;
+      }
+    }
+    return count;
+  }, data);
+  if (wrong > 320) {
+    writeFileSync(join(outDir, 'page_capture.png'), Buffer.from(data, 'base64'));
+    fail(`Chromium's screenshot differs from the screen in ${wrong} pixels (page_capture.png)`);
+  }
+  step(`Chromium's own screenshot shows the start menu (${wrong} pixels off)`);
+  await page.close();
+}
+
 async function main() {
   const {browser, url, close} = await start(pageDir);
   try {
@@ -512,6 +694,10 @@ async function main() {
     await germanUndo(browser, url);
     await storageFaults(browser, url);
     await touchPlay(browser, url);
+    await layoutFits(browser, url);
+    await loadingShown(browser, url);
+    await screenshotShows(browser, url);
+    await offlineAndInstallable(browser);
   } finally {
     await close();
   }
