@@ -93,3 +93,17 @@ export async function testLevel(page, name) {
   await keys(page, ['Return']);
   await sleep(1000);
 }
+
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
+export async function editLevel(page, name) {
+  await sleep(300);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+  await keys(page, ['Down', 'Return']);
+  await sleep(300);
+  await typeText(page, name);
+  await keys(page, ['Return']);
+  await sleep(1000);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+}

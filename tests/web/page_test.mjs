@@ -11,7 +11,8 @@
 // and stand.script.
 import {readFileSync, writeFileSync, existsSync} from 'node:fs';
 import {join} from 'node:path';
-import {fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {editLevel, fail, frames, hold, keys, open, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {keepFiles} from './page_keep.mjs';
 import {padGame} from './page_pad.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
@@ -97,20 +98,6 @@ async function upload(page) {
   await waitFor(page, () => luma.files().includes('hoch.lvl'), 'the upload');
   if (await page.evaluate(() => luma.files().some((n) => n.includes('LVL')))) fail('a refused name was loaded');
   step('a file with a fitting name loaded, one without refused');
-}
-
-// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
-async function editLevel(page, name) {
-  await sleep(300);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
-  await keys(page, ['Down', 'Return']);
-  await sleep(300);
-  await typeText(page, name);
-  await keys(page, ['Return']);
-  await sleep(1000);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
 }
 
 // Ctrl with a letter key as a German keyboard (QWERTZ) reports it: the key's
@@ -512,6 +499,7 @@ async function main() {
     await germanUndo(browser, url);
     await storageFaults(browser, url);
     await touchPlay(browser, url);
+    await keepFiles(browser, url, outDir, step);
   } finally {
     await close();
   }
