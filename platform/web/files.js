@@ -375,7 +375,7 @@
   function heldNames() {
     try {
       return JSON.parse(localStorage.getItem(HELD_KEY) || '[]');
-    } catch {
+    } catch (error) {
       return [];
     }
   }
@@ -383,7 +383,7 @@
   function rememberHeld(names = [...stored.held.keys()]) {
     try {
       localStorage.setItem(HELD_KEY, JSON.stringify(names));
-    } catch {
+    } catch (error) {
       // Without localStorage the held copies come back at the next start.
     }
   }
@@ -502,17 +502,16 @@
     const own = luma.ownFiles();
     const shipped = luma.shippedFiles().filter((name) => !own.includes(name));
     const groups = [
-      ['Deine Dateien', own],
-      ['Mitgeliefert', shipped.filter((name) => !name.endsWith('.cel'))],
-      ['Mitgeliefert: Figuren des Spiels', shipped.filter((name) => name.endsWith('.cel'))],
+      {label: 'Deine Dateien', names: own},
+      {label: 'Mitgeliefert', names: shipped.filter((name) => !name.endsWith('.cel'))},
+      {label: 'Mitgeliefert: Figuren des Spiels', names: shipped.filter((name) => name.endsWith('.cel'))},
     ];
     select.replaceChildren();
-    for (const [label, names] of groups) {
-      if (!names.length) continue;
-      const group = document.createElement('optgroup');
-      group.label = label;
-      for (const name of names) group.append(new Option(ownLabel(name), name, false, name === chosen));
-      select.append(group);
+    for (const group of groups.filter((g) => g.names.length)) {
+      const optgroup = document.createElement('optgroup');
+      optgroup.label = group.label;
+      for (const name of group.names) optgroup.append(new Option(ownLabel(name), name, false, name === chosen));
+      select.append(optgroup);
     }
     showRemoval();
   }

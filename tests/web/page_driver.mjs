@@ -94,8 +94,8 @@ export async function testLevel(page, name) {
   await sleep(1000);
 }
 
-// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
-export async function editLevel(page, name) {
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME.
+export async function loadInEditor(page, name) {
   await sleep(300);
   await keys(page, ['Down', 'Down', 'Down', 'Return']);
   await sleep(300);
@@ -104,6 +104,11 @@ export async function editLevel(page, name) {
   await typeText(page, name);
   await keys(page, ['Return']);
   await sleep(1000);
+}
+
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
+export async function editLevel(page, name) {
+  await loadInEditor(page, name);
   await keys(page, ['Down', 'Down', 'Down', 'Return']);
   await sleep(300);
 }

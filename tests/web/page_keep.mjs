@@ -5,10 +5,11 @@
 // keyboard stays with the game after the page's list; the console and screenshots.
 import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {editLevel, fail, keys, open, sleep, waitFor} from './page_driver.mjs';
+import {editLevel, fail, keys, loadInEditor, open, sleep, waitFor} from './page_driver.mjs';
 
 const message = (page) => page.evaluate(() => document.getElementById('message').textContent);
-const ownFiles = (page) => page.evaluate(() => luma.ownFiles());
+// The person's files but the log book, which every start writes.
+const ownFiles = (page) => page.evaluate(() => luma.ownFiles().filter((n) => n !== 'logbuch.dat'));
 const says = (page, text, what) =>
   waitFor(page, (t) => document.getElementById('message').textContent.includes(t), what, 20000, text);
 
@@ -130,12 +131,11 @@ async function uploadsAndRemoval(context, url, outDir, step) {
   await page.close();
 }
 
-// After a click on the file list, keys go to the game and leave the chosen file alone.
+// After the file list, chosen from or closed again, the keys go to the game and leave the
+// chosen file alone.
 async function focusAfterList(context, url, outDir, step) {
   const {page} = await open(context, url);
   await sleep(500);
-  const chosen = await page.$eval('#files', (s) => s.value);
-  await page.click('#files');
   await page.evaluate(() => {
     window.downs = [];
     const push = luma.events.push;
@@ -144,23 +144,26 @@ async function focusAfterList(context, url, outDir, step) {
       return push.apply(this, arguments);
     };
   });
-  await keys(page, ['Down', 'Down', 'Up']);
-  const after = await page.evaluate(() => ({value: document.getElementById('files').value, codes: downs}));
-  if (after.value !== chosen || after.codes.join(' ') !== 'ArrowDown ArrowDown ArrowUp')
-    fail('keys after a click on the list: ' + JSON.stringify(after));
-  await page.select('#files', 'demo.lvl');
-  if (!(await page.evaluate(() => document.activeElement === document.getElementById('screen'))))
-    fail('the game has not the keyboard after a file was chosen');
-  step('after a click on the file list the keys reach the game, the chosen file stays');
+  const state = () => page.evaluate(() => ({chosen: document.getElementById('files').value, keys: downs.splice(0)}));
+  for (const [how, inList] of [['a file chosen', ['Down', 'Return']], ['the list closed', ['Escape']]]) {
+    await page.click('#files');
+    await keys(page, inList);
+    const {chosen} = await state();
+    await keys(page, ['Down', 'Down', 'Up']);
+    const after = await state();
+    if (after.chosen !== chosen || after.keys.join(' ') !== 'ArrowDown ArrowDown ArrowUp')
+      fail(`keys after ${how} in the file list: ` + JSON.stringify(after));
+  }
+  step('after the file list (a file chosen, or closed) the keys reach the game, the chosen file stays');
   await page.close();
 }
 
-// The editor: no question on leaving without a change; a painted tile asks, and a no
+// The editor: no question on leaving a level just loaded; a painted tile asks, and a no
 // keeps the page. Once the recovery copy is due it is in storage, and after a reload the
 // editor offers it: taken, the level is changed again.
 async function editorWork(context, url, outDir, step) {
   const {page, dialogs} = await openAnswering(context, url);
-  await editLevel(page, 'bau.lvl');
+  await loadInEditor(page, 'bau.lvl');
   if (await page.evaluate(() => luma.unsaved)) fail('a level just loaded counts as changed');
   await reload(page, url);
   if (dialogs.seen.length) fail('leaving an unchanged level asked: ' + dialogs.seen[0].text);

@@ -4,8 +4,9 @@
 // the same PNG writer), the canvas against the machine's screen, the demo level
 // played, a level built in the editor found again after a reload, played and
 // downloaded, the same game played with gamepads, Escape locked in fullscreen,
-// undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, and
-// the game on a phone's touch screen.
+// undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, the
+// game on a phone's touch screen, and the person's files kept apart from the
+// shipped ones (page_keep.mjs).
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, back.png, chooser.png, stand.lvl
 // and stand.script.
