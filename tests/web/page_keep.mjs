@@ -3,7 +3,7 @@
 // not stop the page; reset, delete and several files at once; the editor's changed
 // level asks before the page is left and comes back as the recovery copy; the
 // keyboard stays with the game after the page's list; the console and screenshots.
-import {writeFileSync} from 'node:fs';
+import {existsSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {editLevel, fail, keys, loadInEditor, open, sleep, waitFor} from './page_driver.mjs';
 
@@ -85,10 +85,19 @@ async function brokenShipped(context, url, outDir, step) {
   });
   if (!pane.hidden || !pane.text.includes('Datenverzeichnis') || /\x1B/.test(pane.text))
     fail('the console is not closed plain text: ' + JSON.stringify(pane));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior',
+                     {behavior: 'allow', downloadPath: outDir, browserContextId: context.id});
   await page.keyboard.press('F12');
   await waitFor(page, () => /shot\d+\.png herunterladen/.test(document.getElementById('shot').textContent),
                 'the screenshot offered');
-  step('the console is closed and plain; F12 offers its screenshot as a download');
+  const shot = await page.$eval('#shot a', (a) => a.textContent.split(' ')[0]);
+  await page.click('#shot a');
+  const saved = join(outDir, shot);
+  for (let i = 0; i < 100 && !existsSync(saved); ++i) await sleep(100);
+  const bytes = Buffer.from(await page.evaluate((name) => Array.from(luma.file(name)), shot));
+  if (!existsSync(saved) || !readFileSync(saved).equals(bytes)) fail('the offered screenshot did not download');
+  step(`the console is closed and plain; F12's ${shot} is offered and downloads`);
   await page.close();
 }
 
