@@ -562,7 +562,6 @@
                    'ihrer (nur bei dir; "Zurücksetzen" holt die mitgelieferte wieder). Laden?'))
         return name + ' nicht geladen: die mitgelieferte bleibt.';
     }
-    unhold(name);
     FS.writeFile(USER + '/' + name, bytes);
     return name + ' geladen.';
   }
@@ -677,9 +676,10 @@
   // tried again without them; any other end is said as it is.
   Module.onExit = (code) => {
     luma.exitCode = code;
+    luma.unsaved = false;  // a changed level went to a rescue file on the way out
     const suspects = code !== 0 && !luma.touched ? overrides() : [];
     if (suspects.length) {
-      rememberHeld(suspects);
+      rememberHeld([...stored.held.keys(), ...suspects]);
       location.reload();
       return;
     }
