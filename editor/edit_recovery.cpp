@@ -23,6 +23,8 @@ bool Following = false;  // Edit() runs
 bool Armed = false;      // the timed procedure will write the copy
 bool Owned = false;      // the copy on disk is the open level's (written or taken by this run)
 
+bool Level_Unsaved() { return Level_Da && Level_Geaendert; }
+
 std::string Whole_Path(const std::string& Name) {
     std::error_code Ignored;
     return std::filesystem::absolute(Assign(Name), Ignored).string();
@@ -46,7 +48,7 @@ bool Keep_Older_Copy() {
 // It stays changed; a failed write is tried again after the next change.
 void Write_Recovery() {
     Armed = false;
-    if (!Level_Da || !Level_Geaendert || !Keep_Older_Copy()) return;
+    if (!Level_Unsaved() || !Keep_Older_Copy()) return;
     const LevelWriteResult Written = Write_Level(RecoveryName);
     Level_Geaendert = true;
     if (Written.ok)
@@ -63,7 +65,7 @@ void Disarm() {
 // On the way out of the program a changed level goes to a rescue file, which
 // then holds what the recovery copy held.
 void Rescue_On_Exit() {
-    if (!Level_Da || !Level_Geaendert) return;
+    if (!Level_Unsaved()) return;
     const std::string Name = Rescue_Level();
     if (Name.empty()) {
         std::fprintf(stderr, "Geänderter Level konnte nicht gesichert werden.\n");
@@ -91,10 +93,14 @@ void Begin_Recovery() {
     Following = true;
     Armed = Owned = false;
     platform::set_rescue_procedure(Rescue_On_Exit);
+    platform::set_unsaved_check(Level_Unsaved);
 }
 
 void End_Recovery() {
-    if (Following) platform::set_rescue_procedure(nullptr);
+    if (Following) {
+        platform::set_rescue_procedure(nullptr);
+        platform::set_unsaved_check(nullptr);
+    }
     Disarm();
     Following = Owned = false;
 }

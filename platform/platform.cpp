@@ -70,6 +70,7 @@ struct Machine {
     detail::Recorder recorder;
     std::map<std::string, std::string> shots;  // a script's shot name -> the file this run wrote for it
     RescueProcedure rescue = nullptr;
+    UnsavedCheck unsaved = nullptr;
     TimedProcedure timed = nullptr;
     uint64_t timed_at = 0;  // on ticks_ms()
 };
@@ -277,6 +278,13 @@ void rescue() {
     const RescueProcedure procedure = machine().rescue;
     machine().rescue = nullptr;
     if (procedure) procedure();
+}
+
+void set_unsaved_check(UnsavedCheck check) { machine().unsaved = check; }
+
+bool unsaved_work() {
+    const UnsavedCheck check = machine().unsaved;
+    return check != nullptr && check();
 }
 
 void set_timed_procedure(TimedProcedure procedure, uint64_t at_ms) {

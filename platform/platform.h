@@ -84,6 +84,12 @@ using RescueProcedure = void (*)();
 void set_rescue_procedure(RescueProcedure procedure);
 void rescue();
 
+// Whether the program holds work no file keeps yet (the editor's changed
+// level): the page asks before it is left while it does. nullptr: none.
+using UnsavedCheck = bool (*)();
+void set_unsaved_check(UnsavedCheck check);
+bool unsaved_work();
+
 // A procedure the machine's waits run once its moment at_ms on ticks_ms() has
 // come; a wait for input wakes for it. One at a time: setting replaces it,
 // nullptr clears it. It runs once (cleared before the call) and does not wait.

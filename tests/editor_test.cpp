@@ -282,6 +282,20 @@ TEST_F(EditorLevel, TheRecoveryCopyFollowsTheChangesThirtySecondsLate) {
     EXPECT_TRUE(Exists(RecoveryName));
 }
 
+// The machine knows of unsaved work (the page asks before it is left) only
+// while the editor runs with a changed level.
+TEST_F(EditorLevel, UnsavedWorkIsAChangedLevelWhileTheEditorRuns) {
+    OpenLevel("gut.lvl", true);
+    EXPECT_FALSE(platform::unsaved_work());
+    Begin_Recovery();
+    EXPECT_TRUE(platform::unsaved_work());
+    Level_Geaendert = false;
+    EXPECT_FALSE(platform::unsaved_work());
+    Level_Geaendert = true;
+    End_Recovery();
+    EXPECT_FALSE(platform::unsaved_work());
+}
+
 // Saving the level, a new level and loading one end the copy; leaving the
 // editor too (see below).
 TEST_F(EditorLevel, SavingANewLevelAndLoadingRemoveTheCopy) {

@@ -1,8 +1,11 @@
 // The page's side of the machine (linked in front of the program): the queue of
-// key and mouse events, the canvas, the speaker, and the data directory /data,
-// whose files written at run time are kept in the browser's IndexedDB.
+// key and mouse events, the canvas, the speaker, and the two data directories:
+// the packed data set in /data, which nothing writes into, and the person's own
+// files over it in USER, kept in the browser's IndexedDB.
 (function () {
-  const DATA = '/data';
+  const SHIPPED = '/data';
+  const USER_HOME = '/home';  // $XDG_DATA_HOME: the program's own files go to USER
+  const USER = USER_HOME + '/luma_dat';
   const WIDTH = 320, HEIGHT = 200;
   const STORE = 'files';
   // Event kinds and key flags as web.cpp takes them.
@@ -24,9 +27,10 @@
     // The machine's screen (palette indices) and its 768 6-bit palette values.
     screen: () => HEAPU8.slice(luma.screenAt, luma.screenAt + WIDTH * HEIGHT),
     palette: () => HEAPU8.slice(luma.paletteAt, luma.paletteAt + 768),
-    // The files of the data directory, and one of them.
-    files: () => FS.readdir(DATA).filter((n) => n !== '.' && n !== '..').sort(),
-    file: (name) => FS.readFile(DATA + '/' + name),
+    // The names the program sees (the person's and the shipped ones), and one
+    // file's bytes: the person's copy before the shipped one.
+    files: () => [...new Set([...ownFiles(), ...shippedFiles()])].sort(),
+    file: (name) => FS.readFile(filePath(name)),
     attach(screen, palette) {
       luma.screenAt = screen;
       luma.paletteAt = palette;
@@ -74,7 +78,11 @@
   };
   window.luma = luma;
 
+  // What the person does (keys, characters, buttons; not a pad plugged in or the focus lost).
+  const DOING = new Set([KEY_DOWN, TEXT, BUTTONS, 8 /* a pad's button (pad.js) */]);
+
   function queue(event) {
+    if (DOING.has(event.kind)) luma.touched = true;
     luma.events.push(event);
     if (luma.wake) luma.wake();
   }
@@ -104,7 +112,8 @@
 
   // ------------------------------------------------------------ keys, mouse
 
-  const typing = (e) => e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement;
+  // Only the phone keyboard's field takes keys; the page's buttons and lists leave them to the game.
+  const typing = (e) => e.target === element('typed');
 
   addEventListener('keydown', (e) => {
     if (typing(e)) return;
@@ -312,7 +321,24 @@
 
   // ------------------------------------------------------------ files
 
-  const stored = {db: null, loaded: [], warned: false};
+  // The person's files live in USER, saved to IndexedDB as they are written; the
+  // packed set stays as shipped. A copy of a shipped file with which the program
+  // did not start is held aside (kept in the store, not put in place) until it
+  // is replaced or removed.
+  const HELD_KEY = 'luma.held';
+  const stored = {db: null, loaded: [], warned: false, held: new Map()};
+  let fileSystemReady;
+  const fileSystem = new Promise((resolve) => { fileSystemReady = resolve; });
+
+  const listed = (dir) => (FS.analyzePath(dir).exists ? FS.readdir(dir).filter((n) => n !== '.' && n !== '..') : []);
+  const ownFiles = () => listed(USER);
+  const shippedFiles = () => listed(SHIPPED);
+  const isOwn = (name) => FS.analyzePath(USER + '/' + name).exists;
+  const isShipped = (name) => FS.analyzePath(SHIPPED + '/' + name).exists;
+  const filePath = (name) => (isOwn(name) ? USER : SHIPPED) + '/' + name;
+  const overrides = () => ownFiles().filter(isShipped);
+  luma.ownFiles = () => [...ownFiles(), ...stored.held.keys()].sort();
+  luma.shippedFiles = () => shippedFiles().sort();
 
   function openStore() {
     return new Promise((resolve, reject) => {
@@ -345,19 +371,42 @@
         'beim Neuladen verloren. "Datei herunterladen" sichert sie.');
   }
 
-  // The name of a file in the data directory, or null.
-  function dataName(path) {
+  // The names held aside, as remembered across reloads.
+  function heldNames() {
+    try {
+      return JSON.parse(localStorage.getItem(HELD_KEY) || '[]');
+    } catch (error) {
+      return [];
+    }
+  }
+
+  function rememberHeld(names = [...stored.held.keys()]) {
+    try {
+      localStorage.setItem(HELD_KEY, JSON.stringify(names));
+    } catch (error) {
+      // Without localStorage the held copies come back at the next start.
+    }
+  }
+
+  function unhold(name) {
+    if (stored.held.delete(name)) rememberHeld();
+  }
+
+  // The name of a file in the person's directory, or null.
+  function ownName(path) {
     const full = PATH_FS.resolve(path);
-    const name = full.startsWith(DATA + '/') ? full.slice(DATA.length + 1) : '';
+    const name = full.startsWith(USER + '/') ? full.slice(USER.length + 1) : '';
     return name && !name.includes('/') ? name : null;
   }
 
   function keep(path) {
-    const name = dataName(path);
-    if (!name || !FS.analyzePath(DATA + '/' + name).exists) return;
+    const name = ownName(path);
+    if (!name || !isOwn(name)) return;
+    unhold(name);
     listFiles();
+    if (/^shot\d+\.png$/.test(name)) offerScreenshot(name);
     if (!stored.db) return noStorage();
-    const bytes = FS.readFile(DATA + '/' + name);
+    const bytes = FS.readFile(USER + '/' + name);
     try {
       const write = stored.db.transaction(STORE, 'readwrite');
       write.objectStore(STORE).put(bytes, name);
@@ -378,13 +427,13 @@
   }
 
   function forget(path) {
-    const name = dataName(path);
+    const name = ownName(path);
     if (!name) return;
     listFiles();
     if (stored.db) stored.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
   }
 
-  // Every file written, renamed or removed in /data goes through to the store.
+  // Every file written, renamed or removed in USER goes through to the store.
   function watchFiles() {
     const close = FS.close, rename = FS.rename, unlink = FS.unlink;
     FS.close = function (stream) {
@@ -409,6 +458,9 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
+    // The program reads USER first and the packed set behind it, and writes only into USER.
+    ENV.LUMA_DATA = SHIPPED;
+    ENV.XDG_DATA_HOME = USER_HOME;
     addRunDependency('luma-store');
     openStore()
       .then((db) => readAll(db).then((files) => {
@@ -419,64 +471,223 @@
       .finally(() => removeRunDependency('luma-store'));
   });
 
-  // After the packed data set: the files saved in earlier visits over it.
+  // The files saved in earlier visits, in the person's directory; a held copy stays aside.
   Module.onRuntimeInitialized = () => {
-    for (const file of stored.loaded) FS.writeFile(DATA + '/' + file.name, file.bytes);
+    FS.mkdirTree(USER);
+    const held = new Set(heldNames());
+    for (const file of stored.loaded) {
+      if (held.has(file.name) && isShipped(file.name)) stored.held.set(file.name, file.bytes);
+      else FS.writeFile(USER + '/' + file.name, file.bytes);
+    }
     stored.loaded = [];
-    FS.chdir(DATA);
+    rememberHeld();
+    if (stored.held.size) {
+      say('Mit deinen Dateien ' + [...stored.held.keys()].join(', ') + ' startete das Programm nicht: es ' +
+          'nimmt die mitgelieferten. Deine bleiben gespeichert; "Zurücksetzen" löscht sie, "Datei ' +
+          'herunterladen" sichert sie.');
+    }
+    FS.chdir(USER);
     watchFiles();
     listFiles();
+    fileSystemReady();
   };
 
+  // ------------------------------------------------------------ file list
+
+  // The person's files first; the shipped ones apart: levels, tile sets and
+  // pictures, then the game's own sprites.
   function listFiles() {
     const select = element('files');
     const chosen = select.value;
+    const own = luma.ownFiles();
+    const shipped = luma.shippedFiles().filter((name) => !own.includes(name));
+    const groups = [
+      {label: 'Deine Dateien', names: own},
+      {label: 'Mitgeliefert', names: shipped.filter((name) => !name.endsWith('.cel'))},
+      {label: 'Mitgeliefert: Figuren des Spiels', names: shipped.filter((name) => name.endsWith('.cel'))},
+    ];
     select.replaceChildren();
-    for (const name of luma.files()) {
-      select.add(new Option(name, name, false, name === chosen));
+    for (const group of groups.filter((g) => g.names.length)) {
+      const optgroup = document.createElement('optgroup');
+      optgroup.label = group.label;
+      for (const name of group.names) optgroup.append(new Option(ownLabel(name), name, false, name === chosen));
+      select.append(optgroup);
+    }
+    showRemoval();
+  }
+
+  function ownLabel(name) {
+    if (stored.held.has(name)) return name + ' (deine, nicht verwendet)';
+    return isOwn(name) && isShipped(name) ? name + ' (deine statt der mitgelieferten)' : name;
+  }
+
+  // "Zurücksetzen" for the person's copy of a shipped file, "Löschen" for a file of their own.
+  function showRemoval() {
+    const name = element('files').value;
+    const button = element('remove');
+    const own = luma.ownFiles().includes(name);
+    button.disabled = !own;
+    button.textContent = own && isShipped(name) ? 'Zurücksetzen' : 'Löschen';
+    element('reset-all').disabled = luma.ownFiles().length === 0;
+  }
+
+  function removeOwn(name) {
+    if (stored.held.has(name)) {
+      unhold(name);
+      forget(USER + '/' + name);
+    } else if (isOwn(name)) {
+      FS.unlink(USER + '/' + name);
     }
   }
 
-  element('load').addEventListener('click', (e) => {
-    e.currentTarget.blur();
-    element('upload').click();
-  });
-  element('upload').addEventListener('change', async (e) => {
-    for (const file of e.target.files) {
-      if (!NAME_RULE.test(file.name) || file.name === '.' || file.name === '..') {
-        say(file.name + ' nicht geladen: ein Dateiname hat hier höchstens 12 Zeichen aus kleinen ' +
-            'Buchstaben, Ziffern, "." und "_".');
-        continue;
-      }
-      FS.writeFile(DATA + '/' + file.name, new Uint8Array(await file.arrayBuffer()));
-      keep(DATA + '/' + file.name);
-      say(file.name + ' geladen.');
+  function focusGame() {
+    canvas.focus({preventScroll: true});
+  }
+
+  // ------------------------------------------------------------ loading and removing
+
+  const NAME_NOTE = ' nicht geladen: ein Dateiname hat hier höchstens 12 Zeichen aus kleinen ' +
+                    'Buchstaben, Ziffern, "." und "_".';
+
+  // One file from the computer into the person's directory; what became of it.
+  async function takeUpload(file) {
+    const name = file.name;
+    if (!NAME_RULE.test(name) || name === '.' || name === '..') return name + NAME_NOTE;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (luma.ownFiles().includes(name)) {
+      if (!confirm(name + ' gibt es schon unter deinen Dateien. Durch die neue ersetzen?'))
+        return name + ' nicht geladen: deine bisherige bleibt.';
+    } else if (isShipped(name)) {
+      if (!confirm(name + ' gehört zu den mitgelieferten Dateien des Spiels. Deine Datei gilt dann statt ' +
+                   'ihrer (nur bei dir; "Zurücksetzen" holt die mitgelieferte wieder). Laden?'))
+        return name + ' nicht geladen: die mitgelieferte bleibt.';
     }
-    e.target.value = '';
-  });
-  element('download').addEventListener('click', (e) => {
-    e.currentTarget.blur();
+    FS.writeFile(USER + '/' + name, bytes);
+    return name + ' geladen.';
+  }
+
+  // Files chosen while the program still loads wait for its file system.
+  async function takeUploads(files) {
+    await fileSystem;
+    const notes = [];
+    for (const file of files) notes.push(await takeUpload(file));
+    say(notes.join(' '));
+    listFiles();
+    focusGame();
+  }
+
+  function removeChosen() {
     const name = element('files').value;
-    if (!name) return;
+    if (!luma.ownFiles().includes(name)) return;
+    const reset = isShipped(name);
+    const question = reset ? name + ': deine Datei löschen? Dann gilt wieder die mitgelieferte.'
+                           : name + ' löschen? Das lässt sich nicht rückgängig machen.';
+    if (confirm(question)) {
+      removeOwn(name);
+      say(reset ? name + ' zurückgesetzt: es gilt wieder die mitgelieferte.' : name + ' gelöscht.');
+      listFiles();
+    }
+    focusGame();
+  }
+
+  function removeAll() {
+    const own = luma.ownFiles();
+    if (own.length && confirm('Alle deine Dateien löschen (' + own.join(', ') + ')? Die mitgelieferten ' +
+                              'bleiben. "Datei herunterladen" sichert vorher, was du behalten willst.')) {
+      for (const name of own) removeOwn(name);
+      say('Alles zurückgesetzt: es gelten die mitgelieferten Dateien.');
+      listFiles();
+    }
+    focusGame();
+  }
+
+  function download(name, bytes) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([luma.file(name)]));
+    link.href = URL.createObjectURL(new Blob([bytes]));
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
+  const chosenBytes = (name) => stored.held.get(name) || luma.file(name);
+
+  // A new screenshot: a link beside the message line saves it.
+  function offerScreenshot(name) {
+    const link = document.createElement('a');
+    link.textContent = name + ' herunterladen';
+    link.href = '#';
+    link.addEventListener('click', (e) => {
+      e.preventDefault();
+      download(name, luma.file(name));
+      focusGame();
+    });
+    element('shot').replaceChildren('Bildschirmfoto: ', link);
+  }
+
+  element('load').addEventListener('click', () => {
+    element('upload').click();
+    focusGame();
   });
-  element('fullscreen').addEventListener('click', (e) => {
-    e.currentTarget.blur();
+  element('upload').addEventListener('change', (e) => {
+    const files = [...e.target.files];
+    e.target.value = '';
+    focusGame();
+    takeUploads(files);
+  });
+  element('files').addEventListener('change', () => {
+    showRemoval();
+    focusGame();
+  });
+  element('download').addEventListener('click', () => {
+    const name = element('files').value;
+    if (name) download(name, chosenBytes(name));
+    focusGame();
+  });
+  element('remove').addEventListener('click', removeChosen);
+  element('reset-all').addEventListener('click', removeAll);
+  element('fullscreen').addEventListener('click', () => {
     luma.toggleFullscreen();
+    focusGame();
   });
 
+  // ------------------------------------------------------------ console and the end
+
+  // The console pane shows the program's text lines, without the terminal's control sequences.
+  const CONTROL = /\x1B(\[[0-9;?]*[ -\/]*[@-~]|[@-Z\\-_])/g;
   Module.print = (text) => {
     const out = element('console');
-    out.textContent += text + '\n';
+    out.textContent += text.replace(CONTROL, '') + '\n';
     out.scrollTop = out.scrollHeight;
   };
   Module.printErr = Module.print;
+  element('console-toggle').addEventListener('click', () => {
+    element('console').hidden = !element('console').hidden;
+    focusGame();
+  });
+
+  // Leaving the page while the editor holds unsaved changes asks first.
+  addEventListener('beforeunload', (e) => {
+    if (!luma.unsaved) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  // A start that failed with the person's copies of shipped files in place is
+  // tried again without them; any other end is said as it is.
   Module.onExit = (code) => {
     luma.exitCode = code;
-    say('Das Programm ist beendet (Code ' + code + '). Neu laden startet es wieder.');
+    luma.unsaved = false;  // a changed level went to a rescue file on the way out
+    const suspects = code !== 0 && !luma.touched ? overrides() : [];
+    if (suspects.length) {
+      rememberHeld([...stored.held.keys(), ...suspects]);
+      location.reload();
+      return;
+    }
+    if (code === 0) return say('Das Programm ist beendet. Neu laden startet es wieder.');
+    element('console').hidden = false;
+    const own = overrides().length
+      ? ' Liegt es an deinen Dateien, stellt "Alles zurücksetzen" die mitgelieferten wieder her.' : '';
+    say('Das Programm ist mit Code ' + code + ' abgebrochen (warum, steht in der Konsole). Neu laden ' +
+        'startet es wieder.' + own);
   };
 })();

@@ -35,6 +35,7 @@ EM_JS(int, web_take_event, (int* fields, char* code, int code_size), {
     return e.kind;
 });
 EM_JS(int, web_events_waiting, (), { return Module.luma.events.length; });
+EM_JS(void, web_set_unsaved, (int on), { Module.luma.unsaved = !!on; });
 EM_ASYNC_JS(void, web_wait_for_event, (unsigned ms), { await Module.luma.nextEvent(ms); });
 // clang-format on
 
@@ -109,6 +110,7 @@ public:
     }
 
     bool wait_for_input(uint64_t deadline) override {
+        tell_unsaved();
         uint64_t end = std::min(ticks() + kInputWait, deadline);
         if (const std::optional<uint64_t> repeat = pads_.next_repeat()) end = std::min(end, *repeat);
         for (uint64_t t = ticks(); web_events_waiting() == 0 && t < end; t = ticks()) {
@@ -120,6 +122,7 @@ public:
     }
 
     void wait_until(uint64_t deadline, bool take_input) override {
+        tell_unsaved();
         for (uint64_t t = ticks(); t < deadline; t = ticks()) {
             sleep(pacing_.until_held(deadline - t, now()));
             show_pending_frame();
@@ -142,6 +145,14 @@ private:
 
     // Gives the page its turn; a wait of 0 still lets its events in.
     static void sleep(uint64_t ms) { emscripten_sleep(unsigned(ms)); }
+
+    // The page asks before it is left while the program holds unsaved work.
+    void tell_unsaved() {
+        const bool now = unsaved_work();
+        if (now == unsaved_) return;
+        unsaved_ = now;
+        web_set_unsaved(now);
+    }
 
     void show_pending_frame() {
         if (pacing_.held_due(now())) draw();
@@ -247,6 +258,7 @@ private:
     FramePacing pacing_;
     PadKeys pads_{pad_key, deliver_chars, KeyRepeat{}};
     bool captured_ = false;
+    bool unsaved_ = false;
 };
 
 }  // namespace

@@ -98,3 +98,22 @@ export async function testLevel(page, name) {
   await keys(page, ['Return']);
   await sleep(1000);
 }
+
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME.
+export async function loadInEditor(page, name) {
+  await sleep(300);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+  await keys(page, ['Down', 'Return']);
+  await sleep(300);
+  await typeText(page, name);
+  await keys(page, ['Return']);
+  await sleep(1000);
+}
+
+// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
+export async function editLevel(page, name) {
+  await loadInEditor(page, name);
+  await keys(page, ['Down', 'Down', 'Down', 'Return']);
+  await sleep(300);
+}

@@ -6,13 +6,15 @@
 // downloaded, the same game played with gamepads, Escape locked in fullscreen,
 // undo and redo in the editor with a German keyboard's Ctrl+Z and Ctrl+Y, the
 // game on a phone's touch screen, the picture fitting the window, the progress
-// while loading, Chromium's own screenshot, installability, and a start offline.
+// while loading, Chromium's own screenshot, installability, a start offline,
+// and the person's files kept apart from the shipped ones (page_keep.mjs).
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, back.png, chooser.png, stand.lvl
 // and stand.script.
 import {cpSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {fail, frames, hold, keys, open, serve, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {editLevel, fail, frames, hold, keys, open, serve, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
+import {keepFiles} from './page_keep.mjs';
 import {padGame} from './page_pad.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
@@ -98,20 +100,6 @@ async function upload(page) {
   await waitFor(page, () => luma.files().includes('hoch.lvl'), 'the upload');
   if (await page.evaluate(() => luma.files().some((n) => n.includes('LVL')))) fail('a refused name was loaded');
   step('a file with a fitting name loaded, one without refused');
-}
-
-// On a fresh start menu: "EDITOR", "LEVEL LADEN" NAME, "LEVEL EDITIEREN".
-async function editLevel(page, name) {
-  await sleep(300);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
-  await keys(page, ['Down', 'Return']);
-  await sleep(300);
-  await typeText(page, name);
-  await keys(page, ['Return']);
-  await sleep(1000);
-  await keys(page, ['Down', 'Down', 'Down', 'Return']);
-  await sleep(300);
 }
 
 // Ctrl with a letter key as a German keyboard (QWERTZ) reports it: the key's
@@ -697,6 +685,7 @@ async function main() {
     await layoutFits(browser, url);
     await loadingShown(browser, url);
     await screenshotShows(browser, url);
+    await keepFiles(browser, url, outDir, step);
     await offlineAndInstallable(browser);
   } finally {
     await close();
