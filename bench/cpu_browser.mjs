@@ -1,5 +1,6 @@
 // The page in headless chromium: the time from loading it to the start menu
-// (LOADS loads), and the CPU time of all the browser's processes while the demo
+// (LOADS first visits, each in a new browser context, and a warm visit after
+// each), and the CPU time of all the browser's processes while the demo
 // level is played for SECONDS, cursor right held and a jump every second. The
 // game sleeps between frames, so the browser must stay at or below 10 % of one
 // core. The share of each kind of process is shown beside the total. With
@@ -43,15 +44,22 @@ function ticksByKind(root) {
 async function main() {
   const {browser, url, close} = await start(pageDir);
   try {
-    const times = [];
+    // Each first visit in a new browser context (nothing cached), then a warm visit in it.
+    const times = {first: [], warm: []};
     for (let i = 0; i < Number(loads); ++i) {
-      const {page, startMs} = await open(browser, url);
-      times.push(startMs);
-      await page.close();
+      const context = await browser.createBrowserContext();
+      for (const visit of ['first', 'warm']) {
+        const {page, startMs} = await open(context, url);
+        times[visit].push(startMs);
+        await page.close();
+      }
+      await context.close();
     }
-    times.sort((a, b) => a - b);
-    console.log(`page load to the start menu, ${times.length} loads: ${times.join(', ')} ms ` +
-                `(median ${times[times.length >> 1]} ms)`);
+    for (const [visit, ms] of Object.entries(times)) {
+      ms.sort((a, b) => a - b);
+      console.log(`page load to the start menu, ${ms.length} ${visit} visits: ${ms.join(', ')} ms ` +
+                  `(median ${ms[ms.length >> 1]} ms)`);
+    }
 
     const {page} = await open(browser, url);
     if (controls === 'touch') await page.evaluate(() => dispatchEvent(new TouchEvent('touchstart')));

@@ -68,6 +68,7 @@
     },
     captureMouse(on) {
       luma.wantCapture = on;
+      document.body.classList.toggle('capture', on);
       if (on && document.hasFocus()) lockPointer();
       if (!on && document.pointerLockElement === canvas) document.exitPointerLock();
     },
@@ -195,7 +196,7 @@
   // program as the keyboard's do; the cross repeats as a held key does.
   const KEY_REPEAT_DELAY = 500, KEY_REPEAT_EVERY = 50;
   const fingers = new Map();  // touch identifier: the control under the finger
-  const holders = new Map();  // key code: how many fingers hold it
+  const holders = new Map();  // key code or mouse button: how many fingers hold it
   const repeats = new Map();  // key code: its repeat timer
 
   function touchScreen() {
@@ -230,6 +231,16 @@
     queue({kind: KEY_UP, text: code});
   }
 
+  // The on-screen mouse buttons (data-button: 1 left, 2 right), held by any number of fingers.
+  let touchButtons = 0;
+  function holdButton(bit, down) {
+    const count = (holders.get(bit) || 0) + (down ? 1 : -1);
+    holders.set(bit, count);
+    if (count !== (down ? 1 : 0)) return;
+    touchButtons = down ? touchButtons | bit : touchButtons & ~bit;
+    queue({kind: BUTTONS, a: touchButtons});
+  }
+
   function tapKey(code) {
     holdKey(code, false);
     letKeyGo(code);
@@ -239,17 +250,19 @@
   function press(control) {
     control.classList.add('held');
     if (control.dataset.text) queue({kind: TEXT, text: control.dataset.text});
-    holdKey(control.dataset.code, 'repeat' in control.dataset);
+    if (control.dataset.button) holdButton(Number(control.dataset.button), true);
+    else holdKey(control.dataset.code, 'repeat' in control.dataset);
   }
 
   function release(control) {
-    letKeyGo(control.dataset.code);
+    if (control.dataset.button) holdButton(Number(control.dataset.button), false);
+    else letKeyGo(control.dataset.code);
     if (![...fingers.values()].includes(control)) control.classList.remove('held');
   }
 
   function controlAt(touch) {
     const at = document.elementFromPoint(touch.clientX, touch.clientY);
-    return at && at.closest('.touch-only [data-code]');
+    return at && at.closest('.touch-only [data-code], .touch-only [data-button]');
   }
 
   function followFingers(e) {

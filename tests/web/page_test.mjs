@@ -261,12 +261,13 @@ const UPRIGHT = {mobile: true, width: 390, height: 844, deviceScaleFactor: 3,
                  screenOrientation: {type: 'portraitPrimary', angle: 0}};
 const LYING = {...UPRIGHT, width: 844, height: 390, screenOrientation: {type: 'landscapePrimary', angle: 90}};
 
-// The page's boxes: the view, the picture, the two groups of controls and every control.
+// The page's boxes: the view, the picture, the two groups of controls and every control shown.
 const touchBoxes = (page) => page.evaluate(() => {
   const box = (e) => e.getBoundingClientRect().toJSON();
   const of = (id) => box(document.getElementById(id));
   return {view: {right: innerWidth, bottom: innerHeight}, canvas: of('screen'), cross: of('cross'), keys: of('keys'),
-          controls: [...document.querySelectorAll('.touch-only button')].map(box)};
+          controls: [...document.querySelectorAll('.touch-only button')].filter((e) => e.getClientRects().length)
+              .map(box)};
 });
 
 // Upright the controls lie below the picture, lying beside it; everything in view, every
@@ -409,7 +410,9 @@ async function touchPlay(browser, url) {
 }
 
 // In the editor's creature mode on demo.lvl a finger dragged 60 page pixels right over the
-// picture moves the mouse as far in screen pixels, and the pointer on the screen with it.
+// picture moves the mouse as far in screen pixels, and the pointer on the screen with it;
+// "Ziehen", shown only there, holds the left button while a finger is on it, and the
+// selected object comes to the pointer.
 async function touchDrag({page, session}) {
   await editLevel(page, 'demo.lvl');
   await keys(page, ['Space', 'Up', 'Up', 'Return']);
@@ -418,8 +421,10 @@ async function touchDrag({page, session}) {
   const before = await page.evaluate(() => {
     window.moved = 0;
     const push = luma.events.push;
+    window.buttons = [];
     luma.events.push = function (event) {
       if (event.kind === 4) moved += event.a;
+      if (event.kind === 5) buttons.push(event.a);
       return push.call(this, event);
     };
     return Array.from(luma.screen());
@@ -435,6 +440,23 @@ async function touchDrag({page, session}) {
   const moved = await page.evaluate(() => moved);
   if (moved !== expected) fail(`a drag of 60 page pixels moved the mouse by ${moved}, not ${expected}`);
   step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels`);
+
+  const drag = '#keys [data-button="1"]';
+  const shown = () => page.$eval(drag, (e) => e.getBoundingClientRect().height > 0);
+  if (!(await shown())) fail('"Ziehen" is not shown in the creature mode');
+  await sleep(300);
+  const pointed = await page.evaluate(() => Array.from(luma.screen()));
+  const {down, up} = fingers(page, session);
+  await down(3, drag);
+  await waitFor(page, (b) => luma.screen().some((v, i) => v !== b[i]), 'the object to come to the pointer', 5000,
+                pointed);
+  await up(3);
+  const pressed = await page.evaluate(() => buttons);
+  if (pressed.join() !== '1,0') fail(`"Ziehen" gave the buttons ${pressed.join()}, not 1,0`);
+  await keys(page, ['Space']);
+  await waitFor(page, () => !luma.wantCapture, 'the menu over the creature mode', 10000);
+  if (await shown()) fail('"Ziehen" is still shown at the menu');
+  step('"Ziehen" held the left button in the creature mode, and the object came to the pointer');
 }
 
 // ------------------------------------------------------------ the page itself
@@ -459,7 +481,7 @@ function checkFits(b, what) {
 }
 
 // On a first visit at each window size (a new browser context each), in a game with the
-// console pane showing, the picture fits; one tab resized through the sizes too.
+// console pane opened, the picture fits; one tab resized through the sizes too.
 async function layoutFits(browser, url) {
   const sizes = [[1280, 800], [1366, 768], [390, 844], [360, 640], [3840, 2160]];
   for (const [width, height] of sizes.slice(0, 3)) {
@@ -467,8 +489,10 @@ async function layoutFits(browser, url) {
     const {page} = await open(context, url, (page) => page.setViewport({width, height}));
     await sleep(300);
     await testLevel(page, 'demo.lvl');
+    await page.click('#console-toggle');
+    await sleep(200);
     const b = await pageBoxes(page);
-    if (!b.console) fail('the console pane never showed');
+    if (!b.console) fail('the console pane did not open');
     checkFits(b, `first visit at ${width} x ${height}`);
     await context.close();
   }
@@ -478,6 +502,7 @@ async function layoutFits(browser, url) {
     await sleep(200);
     checkFits(await pageBoxes(page), `resized to ${width} x ${height}`);
   }
+  await page.click('#console-toggle');
   await page.evaluate(() => { document.getElementById('console').style.maxHeight = '20em'; });
   await sleep(200);
   checkFits(await pageBoxes(page), 'with a taller console pane');
