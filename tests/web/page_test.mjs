@@ -226,6 +226,8 @@ async function escapeLocked(browser, url) {
     await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, 'fullscreen ' + expected,
                   5000, expected);
   }
+  // fullscreenchange, which locks and unlocks, comes after fullscreenElement changed
+  await waitFor(page, () => locks.length >= 2, 'the keyboard lock and unlock', 5000);
   const locks = await page.evaluate(() => locks.join(', '));
   if (locks !== 'Escape, unlock') fail('the keyboard locks in and out of fullscreen: ' + locks);
   step('fullscreen locks Escape for the game, leaving it unlocks');
