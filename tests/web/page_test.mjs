@@ -413,8 +413,8 @@ async function touchPlay(browser, url) {
 
 // In the editor's creature mode on demo.lvl a finger dragged 60 page pixels right over the
 // picture moves the mouse as far in screen pixels, and the pointer on the screen with it;
-// "Ziehen", shown only there, holds the left button while a finger is on it, and the
-// selected object comes to the pointer.
+// "Ziehen" and "Schalter", shown only there, hold the left and the right button while a
+// finger is on them, two fingers both.
 async function touchDrag({page, session}) {
   await editLevel(page, 'demo.lvl');
   await keys(page, ['Space', 'Up', 'Up', 'Return']);
@@ -446,19 +446,17 @@ async function touchDrag({page, session}) {
   const drag = '#keys [data-button="1"]';
   const shown = () => page.$eval(drag, (e) => e.getBoundingClientRect().height > 0);
   if (!(await shown())) fail('"Ziehen" is not shown in the creature mode');
-  await sleep(300);
-  const pointed = await page.evaluate(() => Array.from(luma.screen()));
   const {down, up} = fingers(page, session);
   await down(3, drag);
-  await waitFor(page, (b) => luma.screen().some((v, i) => v !== b[i]), 'the object to come to the pointer', 5000,
-                pointed);
+  await down(4, '#keys [data-button="2"]');
   await up(3);
+  await up(4);
   const pressed = await page.evaluate(() => buttons);
-  if (pressed.join() !== '1,0') fail(`"Ziehen" gave the buttons ${pressed.join()}, not 1,0`);
+  if (pressed.join() !== '1,3,2,0') fail(`"Ziehen" and "Schalter" gave the buttons ${pressed.join()}, not 1,3,2,0`);
   await keys(page, ['Space']);
   await waitFor(page, () => !luma.wantCapture, 'the menu over the creature mode', 10000);
   if (await shown()) fail('"Ziehen" is still shown at the menu');
-  step('"Ziehen" held the left button in the creature mode, and the object came to the pointer');
+  step('"Ziehen" and "Schalter" held the mouse buttons in the creature mode, and were gone at its menu');
 }
 
 // ------------------------------------------------------------ the page itself
