@@ -538,7 +538,9 @@ async function loadingShown(browser, url) {
   if (moving.size < 3) fail(`the progress bar hardly moved: ${JSON.stringify([...moving])}`);
   if (!before.every((s) => s.disabled && s.shown)) fail('a control was usable before the program ran');
   const after = await page.evaluate(() => ({hidden: document.getElementById('loading').hidden,
-    enabled: [...document.querySelectorAll('#bar button, #bar select')].every((c) => !c.disabled)}));
+    // "Löschen" and "Alles zurücksetzen" follow the person's files
+    enabled: [...document.querySelectorAll('#bar button:not(#remove):not(#reset-all), #bar select')]
+        .every((c) => !c.disabled)}));
   if (!after.hidden || !after.enabled) fail('after loading: ' + JSON.stringify(after));
   step(`loading showed ${moving.size} steps of progress, the controls disabled until the program ran`);
   await context.close();
