@@ -51,6 +51,9 @@ async function main() {
       for (const visit of ['first', 'warm']) {
         const {page, startMs} = await open(context, url);
         times[visit].push(startMs);
+        // A page with a service worker starts warm from it, once it is active.
+        await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
+                                                new Promise((done) => setTimeout(done, 5000))]));
         await page.close();
       }
       await context.close();
