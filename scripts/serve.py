@@ -60,9 +60,11 @@ class Handler(SimpleHTTPRequestHandler):
 
 def main():
     arguments = sys.argv[1:]
-    if len(arguments) not in (1, 2) or not os.path.isdir(arguments[0]) or (len(arguments) == 2 and not arguments[1].isdigit()):
+    if len(arguments) not in (1, 2) or (len(arguments) == 2 and not arguments[1].isdigit()):
         print('usage: scripts/serve.py DIR [PORT]', file=sys.stderr)
         sys.exit(2)
+    if not os.path.isdir(arguments[0]):
+        sys.exit(f'serve: {arguments[0]}: no such folder (make web builds the page)')
     folder, port = arguments[0], int(arguments[1]) if len(arguments) == 2 else 8000
     try:
         server = ThreadingHTTPServer(('127.0.0.1', port), partial(Handler, directory=folder))
