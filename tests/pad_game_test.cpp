@@ -7,10 +7,8 @@
 // runs it in a real X window).
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,9 +23,9 @@ namespace {
 using platform::PadButton;
 using platform::drive::VirtualPad;
 
-constexpr uint64_t kTick = 10;        // ms between the timeline's looks
-constexpr uint64_t kStill = 250;      // a screen unchanged this long waits for a button
-constexpr uint64_t kTap = 60;         // a button held for a tap
+constexpr uint64_t kTick = 10;         // ms between the timeline's looks
+constexpr uint64_t kStill = 250;       // a screen unchanged this long waits for a button
+constexpr uint64_t kTap = 60;          // a button held for a tap
 constexpr uint64_t kPatience = 15000;  // ms a step waits before it fails
 
 // The GELD field of the game's monitor: five digits at (58, 178).
@@ -148,9 +146,9 @@ protected:
 
     // Taps button: down, and up kTap later.
     std::vector<Step> Tap(const std::string& what, PadButton button, std::function<bool()> ready) {
-        return {{what, std::move(ready), [this, button] { Button(button, true); }},
-                {what + " (up)", [this] { return timeline_->since() >= kTap; },
-                 [this, button] { Button(button, false); }}};
+        return {
+            {what, std::move(ready), [this, button] { Button(button, true); }},
+            {what + " (up)", [this] { return timeline_->since() >= kTap; }, [this, button] { Button(button, false); }}};
     }
     // A tap once the program waits for a button.
     std::vector<Step> TapWhenStill(const std::string& what, PadButton button) {
@@ -160,13 +158,6 @@ protected:
 
     std::optional<Timeline> timeline_;
 };
-
-std::string Text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(PadGame, PlaysDemoFromTheStartMenuToACoinAndBack) {
     test::UserDataDir home;  // the shipped set behind an empty data directory
@@ -208,7 +199,7 @@ TEST_F(PadGame, PlaysDemoFromTheStartMenuToACoinAndBack) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(timeline_->stuck(), "");
     EXPECT_EQ(code, 0);
-    const std::string log = Text("logbuch.dat");
+    const std::string log = test::read_text("logbuch.dat");
     EXPECT_NE(log.find("Fertig gespielt."), std::string::npos) << log;
 }
 

@@ -20,17 +20,12 @@ struct ToolRun {
     std::string err;
 };
 
-std::string text_of(const std::string& path) {
-    const std::vector<Byte> b = test::read_file(path);
-    return std::string(b.begin(), b.end());
-}
-
 // Runs a program of the build with the arguments; env goes in front.
 ToolRun run(const std::string& program, const std::string& args, const std::string& env = "") {
     const std::string command = test::HomeHere() + env + " \"" + std::string(LUMA_BUILD_DIR) + "/" + program + "\" " +
                                 args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("err.txt")};
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_text("err.txt")};
 }
 
 ToolRun pictool(const std::string& args, const std::string& env = "") { return run("pictool", args, env); }
@@ -102,11 +97,11 @@ TEST_F(PictoolTest, PicturesCelsAndIntroPicturesComeBackFromPng) {
     for (const Case& c : cases) {
         test::write_file(c.name, c.file);
         const std::string back = "back" + c.name.substr(c.name.size() - 4);
-        ASSERT_EQ(pictool("topng " + c.name + " x.png").code, 0) << c.name << text_of("err.txt");
-        ASSERT_EQ(pictool("frompng x.png " + back).code, 0) << c.name << text_of("err.txt");
+        ASSERT_EQ(pictool("topng " + c.name + " x.png").code, 0) << c.name << test::read_text("err.txt");
+        ASSERT_EQ(pictool("frompng x.png " + back).code, 0) << c.name << test::read_text("err.txt");
         EXPECT_EQ(test::read_file(back), c.back.empty() ? written_back(c.file, test_palette()) : c.back) << c.name;
         EXPECT_EQ(holds(test::read_file("x.png"), "tRNS"), c.name.ends_with(".cel")) << c.name;
-        EXPECT_EQ(text_of("err.txt"), "");
+        EXPECT_EQ(test::read_text("err.txt"), "");
     }
 }
 
@@ -115,9 +110,9 @@ TEST_F(PictoolTest, ATileSetExportedAndCutAgainIsTheSame) {
     std::vector<Byte> set(61440);
     for (size_t i = 0; i < set.size(); ++i) set[i] = Byte(i * 7 + i / 256 * 13);
     test::write_file("kacheln.dat", set);
-    ASSERT_EQ(pictool("tiles kacheln.dat bogen.png").code, 0) << text_of("err.txt");
-    ASSERT_EQ(pictool("frompng bogen.png neu.pic").code, 0) << text_of("err.txt");
-    ASSERT_EQ(run("tilecut", "--headless neu.pic").code, 0) << text_of("err.txt");
+    ASSERT_EQ(pictool("tiles kacheln.dat bogen.png").code, 0) << test::read_text("err.txt");
+    ASSERT_EQ(pictool("frompng bogen.png neu.pic").code, 0) << test::read_text("err.txt");
+    ASSERT_EQ(run("tilecut", "--headless neu.pic").code, 0) << test::read_text("err.txt");
     EXPECT_EQ(test::read_file("neu.dat"), set);
     const std::vector<Byte> pic = test::read_file("neu.pic");
     EXPECT_EQ(std::vector<Byte>(pic.begin() + PaletteAt, pic.begin() + PaletteAt + MonPaletteBytes), master_palette());
@@ -198,7 +193,7 @@ TEST_F(PictoolTest, SizesTheFormatCannotHoldAreRefused) {
 
 // The pixels of the cel frompng makes of an indexed PNG.
 std::vector<Byte> png_indices(const std::string& png) {
-    EXPECT_EQ(pictool("frompng " + png + " back.cel").code, 0) << text_of("err.txt");
+    EXPECT_EQ(pictool("frompng " + png + " back.cel").code, 0) << test::read_text("err.txt");
     const std::vector<Byte> cel = test::read_file("back.cel");
     return std::vector<Byte>(cel.begin() + std::min(cel.size(), PicFileHeaderSize), cel.end());
 }
@@ -217,9 +212,9 @@ TEST_F(PictoolTest, AnIconIsTheCelsTopSquareScaledWhole) {
     std::copy(palette.begin(), palette.end(), cel.begin() + PaletteAt);
     test::write_file("held.cel", cel);
 
-    ASSERT_EQ(pictool("icon held.cel klein.png --size 2").code, 0) << text_of("err.txt");
+    ASSERT_EQ(pictool("icon held.cel klein.png --size 2").code, 0) << test::read_text("err.txt");
     EXPECT_EQ(png_indices("klein.png"), (std::vector<Byte>{1, 3, 2, 0}));
-    ASSERT_EQ(pictool("icon held.cel gross.png --size 10").code, 0) << text_of("err.txt");
+    ASSERT_EQ(pictool("icon held.cel gross.png --size 10").code, 0) << test::read_text("err.txt");
     std::vector<Byte> doubled(100, 0);
     for (size_t y = 0; y < 8; ++y)
         for (size_t x = 0; x < 8; ++x) doubled[(y + 1) * 10 + x + 1] = top[y / 2 * 4 + x / 2];

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/test_support.h"
 
@@ -19,13 +17,6 @@ struct Call {
     int code;
     std::string says;  // a piece of stderr
 };
-
-std::string text_of(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     test::TempDir tmp;
@@ -68,9 +59,10 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
                                     out.string() + "' 2>'" + out.string() + ".err'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
-        EXPECT_NE(text_of(out.string() + ".err").find(c.says), std::string::npos) << text_of(out.string() + ".err");
+        EXPECT_NE(test::read_text(out.string() + ".err").find(c.says), std::string::npos)
+            << test::read_text(out.string() + ".err");
         if (c.code == 2) {
-            EXPECT_EQ(text_of(out), "");
+            EXPECT_EQ(test::read_text(out.string()), "");
         }
         // Nothing made in the directory the program ran in.
         std::vector<std::string> left;

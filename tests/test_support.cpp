@@ -63,6 +63,11 @@ std::vector<Byte> read_file(const std::string& path) {
     return std::vector<Byte>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string read_text(const std::string& path) {
+    const std::vector<Byte> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 void write_file(const std::string& path, const std::vector<Byte>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -72,6 +72,8 @@ private:
 };
 
 std::vector<Byte> read_file(const std::string& path);
+// The file as text (empty when it cannot be read).
+std::string read_text(const std::string& path);
 // Bytes as two-digit hex numbers between blanks ("E0 48").
 std::string hex(const std::string& bytes);
 void write_file(const std::string& path, const std::vector<Byte>& bytes);
