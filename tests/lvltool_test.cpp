@@ -22,16 +22,12 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string text_of(const std::string& path) {
-    const std::vector<Byte> b = test::read_file(path);
-    return std::string(b.begin(), b.end());
-}
-
 ToolRun lvltool(const std::string& args, const std::string& env = "") {
     const std::string command =
         test::HomeHere() + env + " " + std::string(LUMA_BUILD_DIR) + "/lvltool " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text_of("out.txt"), text_of("err.txt")};
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::read_text("out.txt"),
+                   test::read_text("err.txt")};
 }
 
 // A level with every kind of chunk in the writer's order.
@@ -142,7 +138,7 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     without_second_byte[expected.chunk_starts[1] + 2 + TEbeneSize + 3] = 0;  // cell 2: tile 4, second byte 9
     EXPECT_EQ(test::read_file("back.lvl"), without_second_byte);
 
-    std::string map = text_of("karten/demo.tmx");
+    std::string map = test::read_text("karten/demo.tmx");
     const size_t cells = map.find("<data encoding=\"csv\">\n") + 22;
     map.replace(cells, 1, "2147483652");  // the first cell flipped
     test::write_file("karten/flip.tmx", std::vector<Byte>(map.begin(), map.end()));

@@ -714,10 +714,6 @@ int body_fails(const std::vector<std::string>& args) {
 }
 int body_returns(const std::vector<std::string>& args) { return body_common(args) + 3; }
 
-std::string text_of(const std::string& path) {
-    const std::vector<Byte> bytes = test::read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 void write_text(const std::string& path, const std::string& text) {
     test::write_file(path, std::vector<Byte>(text.begin(), text.end()));
 }
@@ -749,7 +745,7 @@ TEST(Run, RecordingAndReplayTakeTheSameInput) {
     EXPECT_EQ(run_prog({"prog", "--heap", "5000", "--script", "in.txt", "--record", "run.rec"}, body_takes_input), 0);
     const std::string seen = taken;
     EXPECT_EQ(seen, "23:41 2 a 0:0 5 # 0:0 5 \r 0:0 5 ");
-    EXPECT_EQ(text_of("run.rec"),
+    EXPECT_EQ(test::read_text("run.rec"),
               "# Aufnahme: ein Eingabeskript; abspielen mit --replay run.rec\nprogram prog 1.0\nheap 5000\n"
               "# Fenster: --scale 3 (ohne Fenster)\nclock 2026-12-15 23:41:05.12\nwait 40\ntype a#\n"
               "clock 2027-01-01 00:00:00.00\nclock 2027-01-01 00:00:00.00\nwait 10\ndown Return\nchar 13\n"
@@ -775,7 +771,7 @@ TEST(Run, RecordingsEndHoweverTheRunEnds) {
         testing::internal::CaptureStderr();
         run_prog({"prog", "--script", "in.txt", "--record", "run.rec"}, c.body);
         testing::internal::GetCapturedStderr();
-        const std::string recording = text_of("run.rec");
+        const std::string recording = test::read_text("run.rec");
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
     }
 }
@@ -813,7 +809,7 @@ TEST(Run, SignalsAndTheLostWindowEndWithTheirOwnCode) {
         EXPECT_EQ(run_prog({"prog", "--script", "in.txt", "--record", "run.rec"}, body_ended_from_outside), c.code);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(exits, (std::vector<std::string>{"second", "first in text mode"})) << c.signal;
-        const std::string recording = text_of("run.rec");
+        const std::string recording = test::read_text("run.rec");
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
     }
     EXPECT_EQ(run_prog({"prog", "--headless"}, body_returns), 3) << "the next run starts afresh";

@@ -2,8 +2,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/image_files.h"
 #include "tests/test_support.h"
@@ -30,15 +28,8 @@ int run_tilecut(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string text_of(const char* path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string output() { return text_of("out.txt"); }
-std::string errors() { return text_of("err.txt"); }
+std::string output() { return test::read_text("out.txt"); }
+std::string errors() { return test::read_text("err.txt"); }
 
 // Tile n is the square at ((n mod 20) * 16, (n div 20) * 16), rows top first.
 void expect_tile_set(const std::string& path, int seed) {
