@@ -18,11 +18,13 @@ install(DIRECTORY ${LUMA_DATA_DIR}/ DESTINATION share/luma_dat PATTERN demo.png 
 # Manual pages: each page's source with the parts they share filled in, then
 # compressed as Debian wants them (gzip -9n: no name, no time stamp).
 set(LUMA_RELEASE_DATE "2026-12-16")
+set(LUMA_MAN_PARTS)
 foreach(part common_options exit_codes gamepad environment data_dirs tool_files)
   set(file ${CMAKE_SOURCE_DIR}/dist/man/${part}.roff)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(READ ${file} text)
   string(TOUPPER ${part} name)
+  list(APPEND LUMA_MAN_PARTS ${name})
   set(LUMA_MAN_${name}_TEMPLATE "${text}")
 endforeach()
 # The files that make a directory the user's data directory, by program.
@@ -43,7 +45,7 @@ foreach(page tak_jr.6 auftakt.6 tilecut.1 lvltool.1 pictool.1)
   string(REGEX REPLACE ".*\\." "" section ${page})
   string(REGEX REPLACE "\\..*" "" program ${page})
   set(LUMA_MAN_DATA_FILES "${LUMA_MAN_DATA_FILES_${program}}")
-  foreach(part COMMON_OPTIONS EXIT_CODES GAMEPAD ENVIRONMENT DATA_DIRS TOOL_FILES)
+  foreach(part ${LUMA_MAN_PARTS})
     string(CONFIGURE "${LUMA_MAN_${part}_TEMPLATE}" LUMA_MAN_${part} @ONLY)
   endforeach()
   configure_file(${CMAKE_SOURCE_DIR}/dist/man/${page}.in ${LUMA_DIST_OUT}/man/${page} @ONLY)

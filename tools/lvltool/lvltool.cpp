@@ -319,7 +319,6 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
     return false;
 }
 
-// The level as a map beside its tile sets and pictures; the map is written last.
 // A level named here, else a plain name in the data directories as the game finds it.
 std::string LevelHereOrInData(const std::string& Name) {
     std::error_code ec;
@@ -335,6 +334,7 @@ std::string MapOut(const Call& Call) {
     return Absolute(stem + ".tmx");
 }
 
+// The level as a map beside its tile sets and pictures; the map is written last.
 int ToTmx(const Call& Call) {
     const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
     if (!data) return ExitDamaged;
