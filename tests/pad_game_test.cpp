@@ -70,13 +70,15 @@ struct Step {
 // The pad's moves and what they wait for, run from the machine's waits.
 class Timeline {
 public:
-    explicit Timeline(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    // The timeline the program's body starts (one at a time).
+    explicit Timeline(std::vector<Step> steps) : steps_(std::move(steps)) { running_ = this; }
 
-    // Starts the first step; the pad is plugged in until the program ends.
-    void start(VirtualPad& pad) {
-        pad_ = &pad;
-        running_ = this;
-        since_ = now();
+    // Starts the first step of the timeline; the pad is plugged in until the
+    // program ends.
+    static void start(VirtualPad& pad) {
+        Timeline& t = *running_;
+        t.pad_ = &pad;
+        t.since_ = now();
         arm();
     }
     ~Timeline() {
@@ -125,13 +127,11 @@ private:
     Screen last_;
 };
 
-Timeline* played = nullptr;
-
 // The program's body with the pad plugged in and the timeline started.
 int PlayedByPad(const std::vector<std::string>& args) {
     VirtualPad pad;
     if (!pad.plugged()) return 99;
-    played->start(pad);
+    Timeline::start(pad);
     return TakJR(args);
 }
 
@@ -190,7 +190,6 @@ TEST_F(PadGame, PlaysDemoFromTheStartMenuToACoinAndBack) {
     // The program ends with A held.
     add({{"A on \"ENDE\"", [&] { return timeline_->still(); }, [&] { Button(PadButton::A, true); }}});
     timeline_.emplace(std::move(steps));
-    played = &*timeline_;
 
     char name[] = "tak_jr";
     char* argv[] = {name, nullptr};
