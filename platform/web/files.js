@@ -232,13 +232,11 @@
   }
 
   // The on-screen mouse buttons (data-button: 1 left, 2 right), held by any number of fingers.
-  let touchButtons = 0;
   function holdButton(bit, down) {
     const count = (holders.get(bit) || 0) + (down ? 1 : -1);
     holders.set(bit, count);
     if (count !== (down ? 1 : 0)) return;
-    touchButtons = down ? touchButtons | bit : touchButtons & ~bit;
-    queue({kind: BUTTONS, a: touchButtons});
+    queue({kind: BUTTONS, a: [1, 2].reduce((bits, b) => (holders.get(b) > 0 ? bits | b : bits), 0)});
   }
 
   function tapKey(code) {
@@ -543,6 +541,7 @@
     button.textContent = own && isShipped(name) ? 'Zurücksetzen' : 'Löschen';
     element('reset-all').disabled = luma.ownFiles().length === 0;
   }
+  luma.showRemoval = showRemoval;
 
   function removeOwn(name) {
     if (stored.held.has(name)) {
