@@ -85,14 +85,21 @@ ends_with() {
   step "$1 ended with $expected"
 }
 
+# The keys from the start menu to the editor's name box, from the name to the
+# level loaded, and from its top left cell to the cell the QWERTZ step paints;
+# typed in the window and written into the headless script alike.
+TO_EDITOR="Down Down Down Return Down Return"
+TO_LEVEL="Return Down Down Down Return"
+TO_CELL="Down Down Down Down Down Down Right Right"
+
 # tak_jr (with ARGs) in the editor on bau.lvl, the cursor in its top left cell.
 open_bau() {
   rm -f rett*.lvl
   start_window tak_jr "$@"
-  xdotool key --delay 150 Down Down Down Return Down Return
+  xdotool key --delay 150 $TO_EDITOR
   sleep 0.5
   xdotool type --delay 100 bau.lvl
-  xdotool key --delay 150 Return Down Down Down Return
+  xdotool key --delay 150 $TO_LEVEL
   sleep 1
 }
 
@@ -204,11 +211,11 @@ step "Ctrl+C ended the recording run with 130 and a complete recording"
 # xdotool presses the keys the layout labels z and y. Ctrl+Z takes back a
 # painted tile and Ctrl+Y paints it again, the screens those of the headless
 # run with the US keys; the recording shows which keys sent what.
-printf 'key %s\n' Down Down Down Return Down Return >undo.script
+printf 'key %s\n' $TO_EDITOR >undo.script
 printf 'wait 500\ntype bau.lvl\n' >>undo.script
-printf 'key %s\n' Return Down Down Down Return >>undo.script
+printf 'key %s\n' $TO_LEVEL >>undo.script
 printf 'wait 1000\n' >>undo.script
-printf 'key %s\n' Down Down Down Down Down Down Right Right >>undo.script
+printf 'key %s\n' $TO_CELL >>undo.script
 printf 'wait 300\nshot unpainted.png\nkey Return\nwait 300\nshot painted.png\n' >>undo.script
 (mkdir undo && cp "$BUILD"/data/* undo/ && cd undo && "$BUILD/tak_jr" --headless --script ../undo.script >/dev/null) ||
   fail "the headless painting ended with $?"
@@ -217,7 +224,7 @@ setxkbmap de
 shots=0
 rm -f shot*.png
 open_bau --record qwertz.rec
-xdotool key --delay 150 Down Down Down Down Down Down Right Right
+xdotool key --delay 150 $TO_CELL
 f12_shows undo/unpainted.png
 xdotool key Return
 f12_shows undo/painted.png
