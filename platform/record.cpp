@@ -116,8 +116,9 @@ void Recorder::close(uint64_t at, const std::string& how, bool quit) {
 }
 
 void Recorder::line(uint64_t at, const std::string& text) {
-    if (at > last_) write("wait " + std::to_string(at - last_) + "\n");
-    last_ = std::max(last_, at);
+    // A long pause in as many waits as the script takes.
+    for (; at > last_; last_ += std::min(at - last_, kLongestWait))
+        write("wait " + std::to_string(std::min(at - last_, kLongestWait)) + "\n");
     write(text + "\n");
 }
 

@@ -49,6 +49,15 @@ std::optional<DateTime> parse_clock(const std::string& text) {
                     Word(hour), Word(minute), Word(second), Word(hundredths)};
 }
 
+// A wait's milliseconds: digits only, a day at most.
+std::optional<uint64_t> wait_ms(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const uint64_t ms = std::stoull(text);
+    if (ms > kLongestWait) return std::nullopt;
+    return ms;
+}
+
 }  // namespace
 
 void Script::append(const std::string& text) {
@@ -110,10 +119,10 @@ void Script::parse(const std::string& raw) {
         if (bits < 0) fail("erwartet: button left|right|both|none");
         lines_.push_back({end_, Verb::Button, Key::None, bits, 0, ""});
     } else if (verb == "wait") {
-        unsigned long ms = 0;
-        char extra = 0;
-        if (std::sscanf(arg.c_str(), "%lu %c", &ms, &extra) != 1) fail("erwartet: wait MS");
-        end_ += ms;
+        const std::optional<uint64_t> ms = wait_ms(arg);
+        if (!ms) fail("erwartet: wait MS (0 bis " + std::to_string(kLongestWait) + ", höchstens ein Tag)");
+        if (*ms > UINT64_MAX - end_) fail("die Zeitleiste wäre länger, als die Uhr zählt");
+        end_ += *ms;
     } else if (verb == "shot") {
         if (!is_shot_name(arg)) fail("erwartet: shot NAME.png (ein Dateiname ohne Verzeichnis)");
         lines_.push_back({end_, Verb::Shot, Key::None, 0, 0, arg});

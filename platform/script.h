@@ -16,6 +16,9 @@ struct ScriptSettings {
     std::optional<int32_t> heap;
 };
 
+// The longest wait one line may hold: a day of the virtual clock.
+constexpr uint64_t kLongestWait = 24ull * 60 * 60 * 1000;
+
 class Script {
 public:
     // Appends lines to the timeline, after its last wait. Throws

@@ -259,7 +259,9 @@ TEST_F(Script, TheTimedProcedureRunsAtItsMomentInAWait) {
 }
 
 TEST_F(Script, BadLinesAreRefusedWithTheirNumber) {
-    for (const char* line : {"key Nokey", "jump 3", "wait x", "mouse 1", "button middle", "shot"}) {
+    // A wait beyond a day, or one the clock would wrap at, is refused.
+    for (const char* line : {"key Nokey", "jump 3", "wait x", "mouse 1", "button middle", "shot", "wait -1",
+                             "wait 86400001", "wait 18446744073709551616", "wait 5 s"}) {
         try {
             platform::script_append(std::string("wait 1\n") + line + "\n");
             ADD_FAILURE() << line;
@@ -813,6 +815,18 @@ TEST(Run, SignalsAndTheLostWindowEndWithTheirOwnCode) {
         EXPECT_EQ(recording.substr(recording.rfind('\n', recording.size() - 2) + 1), c.last_line);
     }
     EXPECT_EQ(run_prog({"prog", "--headless"}, body_returns), 3) << "the next run starts afresh";
+}
+
+// A pause longer than a day goes into the recording as waits of a day at
+// most, which its replay takes.
+TEST(Run, LongPausesAreRecordedInWaitsOfADay) {
+    test::TempDir dir;
+    write_text("in.txt", "wait 86400000\nwait 86400000\nwait 5\ntype a\nwait 5\n");
+    EXPECT_EQ(run_prog({"prog", "--script", "in.txt", "--record", "run.rec"}, body_takes_input), 0);
+    const std::string recording = test::read_text("run.rec");
+    EXPECT_NE(recording.find("\nwait 86400000\nwait 86400000\nwait 5\ntype a\n"), std::string::npos) << recording;
+    EXPECT_EQ(run_prog({"prog", "--headless", "--replay", "run.rec"}, body_takes_input), 0);
+    EXPECT_EQ(taken, "12:0 4 a 12:0 4 ");
 }
 
 // A recording that cannot be read is refused before anything runs.
