@@ -1,8 +1,10 @@
 #include "memory/vmm.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "memory/heap.h"
+#include "platform/cp437.h"
 #include "platform/data_dir.h"
 
 TVMM_Table* VMM_Table = nullptr;
@@ -20,13 +22,18 @@ constexpr int HaltNoRoom = 255;
 constexpr Word TableHeapBytes = MaxAnzahl * 27;
 
 const std::string SwapSuffix = ".vmm";
-const std::string CheckFile = "vmm_chkd.dat";
+const std::string CheckStem = "vmm_chkd";
+const std::string CheckExt = ".dat";
 const std::string DataDirName = "luma_dat";
 
 constexpr int DosReadError = 100;
 constexpr int HeapOverflow = 203;
 
 platform::ExitProcedure ExitSave = nullptr;
+// The run's own folder for its swap files, made at the first swap-out.
+std::string SwapDir;
+// Why nothing can be written into the data directory ("" when it can).
+std::string ReadOnlyReason;
 
 TVMM_Handle& Entry(Word H) { return (*VMM_Table)[H]; }
 bool IsUsed(const TVMM_Handle& e) { return e.Size > 0; }
@@ -95,10 +102,17 @@ void ReleaseBlock(TVMM_Handle& e) {
     e.Zeiger = nullptr;
 }
 
+// The swap file Name in the run's own folder, which is made when missing.
+std::string SwapPath(const std::string& Name) {
+    if (SwapDir.empty()) SwapDir = platform::make_run_dir();
+    if (SwapDir.empty()) platform::run_error(platform::dos_error_code(), platform::run_dir_base());
+    return SwapDir + "/" + Name;
+}
+
 // Writes the block to its swap file. False when the data did not all reach
 // the disk; a partial file is removed.
 bool WriteSwapFile(const std::string& Name, const TVMM_Handle& e) {
-    const std::string path = Assign(Name);
+    const std::string path = SwapPath(Name);
     platform::File f;
     if (!f.create(path)) platform::run_error(platform::dos_error_code(), path);
     const bool written = f.write(e.Zeiger, size_t(e.Size)) == size_t(e.Size);
@@ -108,12 +122,12 @@ bool WriteSwapFile(const std::string& Name, const TVMM_Handle& e) {
 }
 
 void EraseSwapFile(const std::string& Name) {
-    const std::string path = Assign(Name);
+    const std::string path = SwapPath(Name);
     if (!platform::erase_file(path)) platform::run_error(platform::dos_error_code(), path);
 }
 
 void ReadSwapFile(const std::string& Name, Byte* Ziel, Longint Size) {
-    const std::string path = Assign(Name);
+    const std::string path = SwapPath(Name);
     platform::File f;
     if (!f.open_read(path)) platform::run_error(platform::dos_error_code(), path);
     if (f.read(Ziel, size_t(Size)) != size_t(Size)) platform::run_error(DosReadError, path);
@@ -176,19 +190,21 @@ bool SwapOutForHeap(size_t) {
     return victim != 0 && SwapOut(victim);
 }
 
-// Frees every block and the table. Swap files of this run are removed;
-// errors are ignored, as nothing can be done about them any more. A block
-// whose read-back was stopped by an error is on disk and on the heap.
+// Frees every block and the table. Swap files of this run are removed, and
+// their folder; errors are ignored, as nothing can be done about them any
+// more. A block whose read-back was stopped by an error is on disk and on the heap.
 void ReleaseTable() {
     if (platform::heap_error == SwapOutForHeap) platform::heap_error = nullptr;
     if (VMM_Table == nullptr) return;
     for (Word i = 1; i <= MaxAnzahl; ++i) {
         TVMM_Handle& e = Entry(i);
         if (!IsUsed(e)) continue;
-        if (e.Ort == HDD) platform::erase_file(Assign(e.Name));
+        if (e.Ort == HDD) platform::erase_file(SwapDir + "/" + e.Name);
         ReleaseBlock(e);
         e.Size = 0;
     }
+    if (!SwapDir.empty()) platform::remove_run_dir(SwapDir);
+    SwapDir.clear();
     delete VMM_Table;
     VMM_Table = nullptr;
     platform::heap_give(RoundedHeapSize(TableHeapBytes));
@@ -211,12 +227,12 @@ void AllocateTable() {
     platform::heap_error = SwapOutForHeap;
 }
 
+// A file of its own, made and removed again: no file that was there is touched.
 bool CurrentDirectoryWritable() {
-    platform::File f;
-    if (!f.create(CheckFile)) return false;
-    const bool closed = f.close();
-    platform::erase_file(CheckFile);
-    return closed;
+    const std::string Probe = platform::claim_free_name("", CheckStem, CheckExt);
+    if (Probe.empty()) return false;
+    platform::erase_file(Probe);
+    return true;
 }
 
 // Creates Dir and any missing parent directories.
@@ -229,8 +245,23 @@ void MakeDirectories(const std::string& Dir) {
     }
 }
 
+bool IsCurrentDirectory(const std::string& Dir) {
+    std::error_code Ignored;
+    return std::filesystem::equivalent(Dir, ".", Ignored);
+}
+
+// The fallback is the directory the program works in already (its data
+// directory cannot be written), or there is none (no home): names stay
+// relative, so that the shipped data set still stands behind them, and
+// nothing is saved.
 void UseFallbackDirectory() {
     const std::string dir = platform::home_data_dir();
+    if (dir.empty() || IsCurrentDirectory(dir)) {
+        ReadOnlyReason = dir.empty() ? "kein Heimatverzeichnis" : platform::error_meaning(platform::dos_error_code());
+        platform::console_startup_line("Datenverzeichnis nicht beschreibbar (" +
+                                       platform::utf8_to_cp437(ReadOnlyReason) + "): gespeichert wird nichts.");
+        return;
+    }
     VMM_Dir = dir + "/";
     if (platform::directory_exists(dir)) return;
     MakeDirectories(dir);
@@ -312,5 +343,10 @@ void VMM_Init() {
     VMM_DiskOn = LedOn;
     VMM_DiskOff = LedOff;
     VMM_Dir.clear();
+    ReadOnlyReason.clear();
     if (!CurrentDirectoryWritable()) UseFallbackDirectory();
 }
+
+const std::string& VMM_Read_Only_Reason() { return ReadOnlyReason; }
+
+std::string VMM_Swap_Dir() { return SwapDir; }

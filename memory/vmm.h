@@ -73,3 +73,9 @@ void LedOff();
 
 // Start-up line, handle table, data directory choice. Re-initialises.
 void VMM_Init();
+// Why nothing can be written into the data directory, in the run time's
+// words ("Zugriff verweigert"); "" when it can. Said once on the console by VMM_Init.
+const std::string& VMM_Read_Only_Reason();
+// The run's own folder of swap files ("" until the first swap-out); removed
+// with the table at the end.
+std::string VMM_Swap_Dir();

@@ -1,5 +1,6 @@
 #include "platform/data_dir.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,11 @@ std::string no_data_text(const std::string& program, const std::vector<std::stri
 
 // Makes dir with its missing parents; says on stderr when that fails.
 bool made(const std::string& program, const std::string& dir) {
+    if (dir.empty()) {
+        std::fprintf(stderr, "%s: kein Datenverzeichnis: weder $XDG_DATA_HOME noch ein Heimatverzeichnis ist bekannt.\n",
+                     program.c_str());
+        return false;
+    }
     if (make_directories(dir)) return true;
     std::fprintf(stderr, "%s: das Datenverzeichnis %s lässt sich nicht anlegen (%s).\n", program.c_str(), dir.c_str(),
                  error_meaning(dos_error_code()));
@@ -81,12 +87,36 @@ std::string fixed_data_dir() {
     return LUMA_FIXED_DATA_DIR;
 }
 
+std::string home_dir() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? user->pw_dir : "";
+}
+
 std::string home_data_dir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + kDataDirName;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share/" + kDataDirName;
+    std::string home = home_dir();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home.find_first_not_of('/') == std::string::npos) return "";  // nothing is made at the root
+    return home + "/.local/share/" + kDataDirName;
 }
+
+std::string run_dir_base() {
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* dir = std::getenv(variable);
+        if (dir != nullptr && dir[0] == '/' && directory_exists(dir)) return dir;
+    }
+    return "/tmp";
+}
+
+std::string make_run_dir() {
+    std::string pattern = run_dir_base() + "/luma-" + std::to_string(getpid()) + "-XXXXXX";
+    return make_private_directory(pattern) ? pattern : "";
+}
+
+void remove_run_dir(const std::string& dir) { rmdir(dir.c_str()); }
 
 std::vector<std::string> data_places(const std::string& fixed_dir) {
     return {current_dir(), fixed_dir, home_data_dir()};

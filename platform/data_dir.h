@@ -12,8 +12,20 @@ namespace platform {
 
 // The build's or the installed data set; $LUMA_DATA replaces it.
 std::string fixed_data_dir();
-// $XDG_DATA_HOME/luma_dat, by default ~/.local/share/luma_dat.
+// $HOME, else the home the user database gives; "" when neither is a path.
+std::string home_dir();
+// $XDG_DATA_HOME/luma_dat, by default ~/.local/share/luma_dat; "" without a
+// home other than the file system's root.
 std::string home_data_dir();
+
+// A folder of this run alone (mode 0700, made by mkdtemp) for data no other
+// run may meet, under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp; "" when it
+// cannot be made (dos_error_code() says why).
+std::string make_run_dir();
+// Where make_run_dir() makes its folders.
+std::string run_dir_base();
+// Removes a folder of make_run_dir()'s once it is empty; what is left in it stays.
+void remove_run_dir(const std::string& dir);
 
 // The current directory, fixed_dir and home_data_dir(): the order searched.
 std::vector<std::string> data_places(const std::string& fixed_dir);

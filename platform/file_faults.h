@@ -5,9 +5,9 @@
 // closing (any file) and renaming. Armed with n, the n-th of these from then
 // on fails once; the ones before and after it go through. A failing close
 // still closes the file.
-// A program started with LUMA_FILE_FAULT=n:full or n:denied in its
-// environment is armed from its start and names the operation on stderr
-// when it fails it.
+// A program started with LUMA_FILE_FAULT=n:full, n:denied or n:inodes in its
+// environment is armed from its start and names the (first) operation on
+// stderr when it fails it.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,7 @@ namespace platform {
 enum class FileFault : uint8_t {
     DiskFull,      // error 101; a write stores only the first half of its bytes
     AccessDenied,  // error 5; a write stores nothing
+    NoInodes,      // error 101 for every creation (files, directories) from the n-th on; the rest goes through
 };
 
 // n = 0 only counts.

@@ -1,8 +1,10 @@
 // DOS files on a POSIX file system: case-insensitive names, wildcards.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +40,8 @@ void note_error(int dos_default) {
         case EEXIST: last_error = 5; break;
         case EBADF: last_error = 6; break;
         case EROFS: last_error = 150; break;
+        case ENOSPC:
+        case EDQUOT: last_error = 101; break;
         default: last_error = dos_default;
     }
 }
@@ -125,14 +129,17 @@ struct FaultPlan {
     bool hit = false;
 };
 
-// LUMA_FILE_FAULT=n:full or n:denied.
+// LUMA_FILE_FAULT=n:full, n:denied or n:inodes.
 FaultPlan plan_from_environment() {
     FaultPlan plan;
     const char* text = std::getenv("LUMA_FILE_FAULT");
     if (text == nullptr) return plan;
     char* rest = nullptr;
     plan.n = uint32_t(std::strtoul(text, &rest, 10));
-    plan.fault = std::string(rest) == ":denied" ? FileFault::AccessDenied : FileFault::DiskFull;
+    const std::string kind = rest;
+    plan.fault = kind == ":denied"   ? FileFault::AccessDenied
+                 : kind == ":inodes" ? FileFault::NoInodes
+                                     : FileFault::DiskFull;
     plan.armed = plan.from_environment = true;
     return plan;
 }
@@ -142,14 +149,26 @@ FaultPlan& plan() {
     return plan;
 }
 
-// Counts an operation: the fault when it is the armed one.
+// The file system has no inodes left from the next counted operation on.
+bool inodes_exhausted() {
+    const FaultPlan& p = plan();
+    return p.armed && p.fault == FileFault::NoInodes && p.n > 0 && p.counted + 1 >= p.n;
+}
+
+// Counts an operation: the fault when it is the armed one (for NoInodes every
+// creation from the armed one on).
 std::optional<FileFault> fault_for(const char* operation) {
     FaultPlan& p = plan();
     if (!p.armed) return std::nullopt;
-    if (++p.counted != p.n) return std::nullopt;
+    const bool creation = std::string(operation) == "create";
+    if (p.fault == FileFault::NoInodes ? !(creation && inodes_exhausted()) : p.counted + 1 != p.n) {
+        ++p.counted;
+        return std::nullopt;
+    }
+    ++p.counted;
+    if (p.from_environment && !p.hit) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlägt fehl\n", operation, p.counted);
     p.hit = true;
-    if (p.from_environment) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlägt fehl\n", operation, p.n);
-    last_error = p.fault == FileFault::DiskFull ? 101 : 5;
+    last_error = p.fault == FileFault::AccessDenied ? 5 : 101;
     return p.fault;
 }
 
@@ -402,12 +421,30 @@ std::optional<std::string> read_whole_file(const std::string& path, size_t max_b
 }
 
 bool make_directory(const std::string& path) {
+    if (inodes_exhausted()) {
+        last_error = 101;
+        return false;
+    }
     if (mkdir(path.c_str(), 0777) == 0) return true;
     note_error(5);
     return false;
 }
 
+bool make_private_directory(std::string& pattern) {
+    if (inodes_exhausted()) {
+        last_error = 101;
+        return false;
+    }
+    if (mkdtemp(pattern.data()) != nullptr) return true;
+    note_error(5);
+    return false;
+}
+
 bool make_directories(const std::string& path) {
+    if (inodes_exhausted() && !directory_exists(path)) {
+        last_error = 101;
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(path, ec);
     if (!ec) return true;
@@ -430,6 +467,26 @@ std::string first_free_name(const std::string& Prefix, const std::string& Stem, 
         if (!fs::exists(fs::symlink_status(resolve_path(Prefix + name), ec))) return name;
     }
     return "";
+}
+
+std::string claim_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext) {
+    for (;;) {
+        const std::string name = first_free_name(Prefix, Stem, Ext);
+        if (name.empty()) {
+            last_error = 5;
+            return "";
+        }
+        if (fault_for("create")) return "";
+        const int fd = ::open((Prefix + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            note_error(5);
+            return "";
+        }
+    }
 }
 
 }  // namespace platform

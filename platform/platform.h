@@ -310,12 +310,19 @@ bool write_whole_file(const std::string& path, const void* bytes, size_t size);
 // nullopt and why not ("ist mit N Bytes zu groß", or why_not_readable).
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why);
 bool make_directory(const std::string& path);
+// A new directory only this user may enter, named by pattern with its
+// trailing XXXXXX replaced (mkdtemp); false when none could be made.
+bool make_private_directory(std::string& pattern);
 // make_directory with the missing parents.
 bool make_directories(const std::string& path);
 bool directory_exists(const std::string& path);  // through read_path
 // The first of Stem0001Ext ... Stem9999Ext under which Prefix (a directory
 // with its separator, or "") holds nothing, in any case; "" when all are taken.
 std::string first_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext);
+// Makes an empty file under that name, exclusively and never through a link,
+// so that no other run takes it; the name, or "" when nothing could be made
+// (dos_error_code() says why).
+std::string claim_free_name(const std::string& Prefix, const std::string& Stem, const std::string& Ext);
 
 // ---------------------------------------------------------------- test support
 

@@ -1,7 +1,9 @@
 // Where the programs find their data, and what they say about it.
 #include "platform/data_dir.h"
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -102,20 +104,30 @@ TEST(DataDir, FirstPlaceHoldingEveryFileWins) {
     }
 }
 
+// Without $HOME the home is the user database's; a home that is the file
+// system's root gives no directory, so that nothing is made there.
 TEST(DataDir, EnvironmentNamesTheFixedAndTheUsersDirectory) {
-    const Env home("HOME", "/home/spieler");
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string own = std::string(user->pw_dir) == "/" ? "" : std::string(user->pw_dir) + "/.local/share/luma_dat";
     struct Case {
-        std::optional<std::string> xdg;
+        std::optional<std::string> home, xdg;
         std::string expected;
     };
     const Case cases[] = {
-        {"/daten", "/daten/luma_dat"},
-        {"relativ", "/home/spieler/.local/share/luma_dat"},  // ignored, as the base directory rules say
-        {std::nullopt, "/home/spieler/.local/share/luma_dat"},
+        {"/home/spieler", "/daten", "/daten/luma_dat"},
+        {"/home/spieler", "relativ", "/home/spieler/.local/share/luma_dat"},  // ignored, as the base directory rules say
+        {"/home/spieler", std::nullopt, "/home/spieler/.local/share/luma_dat"},
+        {std::nullopt, std::nullopt, own},
+        {"", std::nullopt, own},
+        {"relativ", std::nullopt, own},
+        {"/", std::nullopt, ""},
+        {"//", std::nullopt, ""},
+        {std::nullopt, "/daten", "/daten/luma_dat"},
     };
     for (const Case& c : cases) {
-        const Env xdg("XDG_DATA_HOME", c.xdg);
-        EXPECT_EQ(platform::home_data_dir(), c.expected) << c.xdg.value_or("(unset)");
+        const Env home("HOME", c.home), xdg("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(platform::home_data_dir(), c.expected) << c.home.value_or("(unset)") << " " << c.xdg.value_or("(unset)");
     }
     const Env fixed("LUMA_DATA", "/woanders/daten");
     EXPECT_EQ(platform::fixed_data_dir(), "/woanders/daten");

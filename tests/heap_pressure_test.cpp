@@ -153,6 +153,32 @@ TEST_F(HeapPressure, EveryBudgetPlaysTheSamePicturesOrEndsAsDesigned) {
     std::cout << "smallest heap that plays demo.lvl (8 KiB steps): " << smallest_played << " bytes\n";
 }
 
+// Two games at once in one data directory, each with so little heap that
+// it swaps all the way: each keeps its swap files in a folder of its own
+// under $TMPDIR, which is gone at its end, and both play to "ENDE".
+TEST_F(HeapPressure, TwoGamesAtOnceKeepTheirSwapFilesApart) {
+    fs::create_directory("tmp");
+    const std::string game = "TMPDIR=\"$PWD/tmp\" XDG_RUNTIME_DIR= " + std::string(LUMA_BUILD_DIR) +
+                             "/tak_jr --headless --heap 440000 --script script.txt";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove("logbuch.dat");
+        const std::string both = "(" + game + " > out1.txt 2> err1.txt; echo $? > code1.txt) & (" + game +
+                                 " > out2.txt 2> err2.txt; echo $? > code2.txt) & wait";
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        for (const char* run : {"1", "2"}) {
+            EXPECT_EQ(Text(std::string("code") + run + ".txt"), "0\n") << Text(std::string("err") + run + ".txt");
+            EXPECT_EQ(Text(std::string("err") + run + ".txt"), "");
+        }
+        const std::string log = Text("logbuch.dat");
+        EXPECT_NE(log.find("Fertig gespielt."), log.rfind("Fertig gespielt.")) << log;
+        EXPECT_TRUE(fs::is_empty("tmp"));
+        for (const auto& entry : fs::directory_iterator("."))
+            EXPECT_NE(entry.path().extension(), ".vmm") << "swap file in the data directory";
+    }
+}
+
+
 // The creature view with its scratch screen and the entities' pictures taking
 // turns on a heap that holds the scratch screen and little more.
 class CreatureViewUnderPressure : public test::Editor {

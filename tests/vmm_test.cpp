@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/atv.h"
+#include "platform/file_faults.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,7 @@ protected:
         return h;
     }
     static TVMM_Handle& E(Word h) { return (*VMM_Table)[h]; }
-    static std::string SwapFile(Word h) { return VMM_Dir + std::to_string(h) + ".vmm"; }
+    static std::string SwapFile(Word h) { return VMM_Swap_Dir() + "/" + std::to_string(h) + ".vmm"; }
     static bool Holds(Byte* p, Word size, Byte fill) {
         return p != nullptr && std::all_of(p, p + size, [fill](Byte b) { return b == fill; });
     }
@@ -138,9 +139,9 @@ TEST_F(VmmTest, SwapFileIsNamedByTheHandleNumber) {
     for (Word h = 1; h <= 11; ++h) E(h).Calls = 5;
     VMM_Handle big = 0;
     ASSERT_TRUE(VMM_GetMem(big, 3000));
-    EXPECT_EQ(test::read_file(VMM_Dir + "12.vmm"), std::vector<Byte>(100, 12));
-    EXPECT_TRUE(fs::exists(VMM_Dir + "1.vmm"));
-    EXPECT_FALSE(fs::exists(VMM_Dir + "3.vmm"));
+    EXPECT_EQ(test::read_file(SwapFile(12)), std::vector<Byte>(100, 12));
+    EXPECT_TRUE(fs::exists(SwapFile(1)));
+    EXPECT_FALSE(fs::exists(SwapFile(3)));
 }
 
 TEST_F(VmmTest, BlocksAt254AreNeverSwappedOut) {
@@ -162,7 +163,7 @@ TEST_F(VmmTest, BlocksAt254AreNeverSwappedOut) {
 TEST_F(VmmTest, ShortSwapWriteKeepsTheBlockInMemory) {
     LeaveFree(RoomForThree);
     ThreeBlocks({1, 1, 1});
-    fs::create_symlink("/dev/full", SwapFile(1));  // a full disk
+    platform::arm_file_fault(2, platform::FileFault::DiskFull);  // the swap file's write
     VMM_Handle h = 77;
     EXPECT_FALSE(VMM_GetMem(h, BlockSize));
     EXPECT_EQ(h, 77);
@@ -173,8 +174,9 @@ TEST_F(VmmTest, ShortSwapWriteKeepsTheBlockInMemory) {
     // The same when a read-back needs the room.
     Alloc(BlockSize, 4);  // now block 2 goes to disk: block 1 was just used
     ASSERT_EQ(E(2).Ort, HDD);
-    fs::create_symlink("/dev/full", SwapFile(3));
+    platform::arm_file_fault(2, platform::FileFault::DiskFull);
     EXPECT_EQ(VMM_Pointer(2), nullptr);
+    platform::disarm_file_fault();
     EXPECT_EQ(E(2).Ort, HDD);
     EXPECT_TRUE(Holds(VMM_Pointer(3), BlockSize, 3));
 }
@@ -264,32 +266,48 @@ TEST_F(VmmTest, TableHoldsAtMost512Blocks) {
     }
 }
 
-TEST_F(VmmTest, SwapFilesOfThisRunGoAtTheEnd) {
-    test::write_file("300.vmm", {1, 2, 3});  // left by an earlier run
+// The swap files live in a folder of the run's own under $TMPDIR, made at
+// the first swap-out and gone with the run; the data directory holds none,
+// and a file an earlier run or a person left there stays as it was.
+TEST_F(VmmTest, SwapFilesLiveInAFolderOfTheRunsOwn) {
+    fs::create_directory("tmp");
+    const test::Env runtime("XDG_RUNTIME_DIR", std::nullopt), tmpdir("TMPDIR", dir() + "/tmp");
+    test::write_file("1.vmm", {1, 2, 3});
     InitQuietly();
     LeaveFree(RoomForThree);
     ThreeBlocks({1, 1, 1});
+    EXPECT_EQ(VMM_Swap_Dir(), "");
     Alloc(BlockSize, 4);
+    ASSERT_EQ(fs::path(VMM_Swap_Dir()).parent_path(), dir() + "/tmp");
+    EXPECT_EQ(fs::status(VMM_Swap_Dir()).permissions() & fs::perms::all, fs::perms::owner_all);
     ASSERT_TRUE(fs::exists(SwapFile(1)));
+    const std::string folder = VMM_Swap_Dir();
     platform::run_exit_procedures();
-    EXPECT_FALSE(fs::exists(SwapFile(1)));
-    EXPECT_TRUE(fs::exists("300.vmm"));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(test::read_file("1.vmm"), std::vector<Byte>({1, 2, 3}));
+}
+
+// The write test makes a file of its own: a person's "vmm_chkd.dat" (and
+// the next names) are neither changed nor removed.
+TEST_F(VmmTest, TheWriteTestLeavesEveryFileAsItWas) {
+    test::write_file("vmm_chkd.dat", {7});
+    test::write_file("vmm_chkd0001.dat", {8});
+    InitQuietly();
+    EXPECT_EQ(VMM_Dir, "");
+    EXPECT_EQ(test::read_file("vmm_chkd.dat"), std::vector<Byte>{7});
+    EXPECT_EQ(test::read_file("vmm_chkd0001.dat"), std::vector<Byte>{8});
+    EXPECT_FALSE(fs::exists("vmm_chkd0002.dat"));
 }
 
 TEST_F(VmmTest, UnwritableCurrentDirectoryMovesFilesToTheDataDirectory) {
     EXPECT_EQ(VMM_Dir, "");
-    EXPECT_FALSE(fs::exists("vmm_chkd.dat"));
 
-    fs::create_directory("vmm_chkd.dat");  // the write test cannot create it
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string previous = saved != nullptr ? saved : "";
-    setenv("XDG_DATA_HOME", (dir() + "/share").c_str(), 1);
+    const test::Env xdg("XDG_DATA_HOME", dir() + "/share");
+    platform::arm_file_fault(1, platform::FileFault::AccessDenied);  // the write test cannot create its file
     const std::string first = InitQuietly();
+    platform::arm_file_fault(1, platform::FileFault::AccessDenied);
     const std::string second = InitQuietly();
-    if (saved != nullptr)
-        setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    platform::disarm_file_fault();
 
     const std::string data_dir = dir() + "/share/luma_dat/";
     EXPECT_EQ(VMM_Dir, data_dir);
@@ -299,6 +317,27 @@ TEST_F(VmmTest, UnwritableCurrentDirectoryMovesFilesToTheDataDirectory) {
     test::write_file(data_dir + "LEVEL1.LVL", {1});
     EXPECT_EQ(Assign("level1.lvl"), data_dir + "LEVEL1.LVL");
     EXPECT_EQ(Assign("new.lvl"), data_dir + "new.lvl");
+}
+
+// A data directory nothing can be written into is the fallback itself: names
+// stay relative (the shipped set behind them), and why nothing is saved is
+// said once; a new start that can write forgets it.
+TEST_F(VmmTest, AnUnwritableDataDirectoryStaysAndSaysWhy) {
+    fs::create_directories("xdg/luma_dat");
+    const test::Env xdg("XDG_DATA_HOME", dir() + "/xdg");
+    fs::current_path("xdg/luma_dat");
+    platform::arm_file_fault(1, platform::FileFault::NoInodes);
+    const std::string said = InitQuietly();
+    platform::disarm_file_fault();
+    EXPECT_EQ(VMM_Dir, "");
+    EXPECT_EQ(VMM_Read_Only_Reason(), "Schreibfehler auf Datenträger");
+    EXPECT_NE(said.find("] Datenverzeichnis nicht beschreibbar (Schreibfehler auf Datentr\xC3\xA4ger): gespeichert wird nichts.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Creating Dir"), std::string::npos) << said;
+    InitQuietly();
+    EXPECT_EQ(VMM_Read_Only_Reason(), "");
+    fs::current_path(dir());
 }
 
 TEST_F(VmmTest, LedUsesTheScrollLockBit) {
