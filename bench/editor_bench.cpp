@@ -102,16 +102,17 @@ void BM_Save_Level(benchmark::State& state) {
 // the save writes one.
 void BM_Recovery_Write(benchmark::State& state) {
     Tak_Edit::Begin_Recovery();
+    const std::string Copy = Tak_Edit::Recovery_Copy();
     Level_Geaendert = true;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(Tak_Edit::RecoveryName);
+        fs::remove(Copy);
         state.ResumeTiming();
         Tak_Edit::Note_Change();
         platform::delay(Word(Tak_Edit::RecoveryDelayMs));
     }
     Tak_Edit::End_Recovery();
-    if (!fs::exists(Tak_Edit::RecoveryName)) return state.SkipWithError("not written");
+    if (Copy.empty() || !fs::exists(Copy)) return state.SkipWithError("not written");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FileBytes().size()));
 }
 

@@ -1,6 +1,12 @@
 // What survives when the editor ends without a save: the recovery copy, written
 // while the editor waits once a change is RecoveryDelayMs old, and the rescue
 // file written on a quit.
+//
+// Every running editor holds a number N, a lock on byte N of RecoveryLock in
+// the data directory, and writes its copy to "tak-edit-N.wdh". A copy whose
+// number nobody holds is one of an editor that has ended: the next editor
+// claims the number while it offers the copy, so no two offer the same one.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -9,19 +15,26 @@
 #include "level/level_file.h"
 #include "memory/vmm.h"
 #include "platform/platform.h"
+#include "platform/slot_lock.h"
 #include "ui/tak_menu.h"
 
 namespace Tak_Edit {
 
 // Not a level's ".lvl", so no level chooser lists it; "-" is a character the
 // name box does not take, so no level typed in the editor is named so.
-const std::string RecoveryName = "tak-edit.wdh";
+const std::string RecoveryPattern = "tak-edit-*.wdh";
+const std::string RecoveryLock = "tak-edit.lck";
 
 namespace {
 
+const std::string CopyStem = "tak-edit-";
+const std::string CopyExt = ".wdh";
+
 bool Following = false;  // Edit() runs
 bool Armed = false;      // the timed procedure will write the copy
-bool Owned = false;      // the copy on disk is the open level's (written or taken by this run)
+bool Owned = false;      // the copy under OwnSlot is the open level's
+platform::SlotLocks Locks;
+uint32_t OwnSlot = 0;  // 0: this run writes no copy (no lock file)
 
 bool Level_Unsaved() { return Level_Da && Level_Geaendert; }
 
@@ -30,26 +43,24 @@ std::string Whole_Path(const std::string& Name) {
     return std::filesystem::absolute(Assign(Name), Ignored).string();
 }
 
-// A copy this run has not taken (declined or damaged) goes to a new rescue
-// file before the open level's copy replaces it. False when it stays in the way.
-bool Keep_Older_Copy() {
-    if (Owned || !FileExists(RecoveryName)) return true;
-    const std::string Name = platform::first_free_name(VMM_Dir, "rett", ".lvl");
-    if (Name.empty() || !platform::rename_file(Assign(RecoveryName), Assign(Name))) {
-        std::fprintf(stderr, "Ältere Wiederherstellungskopie %s nicht gesichert: sie bleibt, wie sie ist.\n",
-                     Whole_Path(RecoveryName).c_str());
-        return false;
-    }
-    platform::console_writeln("\x8Eltere Wiederherstellungskopie gesichert in " + Whole_Path(Name));
-    return true;
+std::string Copy_Name(uint32_t Slot) { return CopyStem + std::to_string(Slot) + CopyExt; }
+
+// The number in a copy's name; 0 for any other name.
+uint32_t Copy_Slot(const std::string& Name) {
+    if (Name.size() <= CopyStem.size() + CopyExt.size() || Name.size() > CopyStem.size() + CopyExt.size() + 4)
+        return 0;
+    const std::string Digits = Name.substr(CopyStem.size(), Name.size() - CopyStem.size() - CopyExt.size());
+    if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0') return 0;
+    const uint32_t Slot = uint32_t(std::stoul(Digits));
+    return Copy_Name(Slot) == Name ? Slot : 0;
 }
 
 // The timed procedure: the open level, while it has changes no save holds.
 // It stays changed; a failed write is tried again after the next change.
 void Write_Recovery() {
     Armed = false;
-    if (!Level_Unsaved() || !Keep_Older_Copy()) return;
-    const LevelWriteResult Written = Write_Level(RecoveryName);
+    if (!Level_Unsaved() || OwnSlot == 0) return;
+    const LevelWriteResult Written = Write_Level(Copy_Name(OwnSlot));
     Level_Geaendert = true;
     if (Written.ok)
         Owned = true;
@@ -63,16 +74,71 @@ void Disarm() {
 }
 
 // On the way out of the program a changed level goes to a rescue file, which
-// then holds what the recovery copy held.
-void Rescue_On_Exit() {
-    if (!Level_Unsaved()) return;
-    const std::string Name = Rescue_Level();
+// then holds what the recovery copy held. False when it could not be written.
+bool Rescue_On_Exit() {
+    if (!Level_Unsaved()) return true;
+    std::string Failure;
+    const std::string Name = Rescue_Level(Failure);
     if (Name.empty()) {
-        std::fprintf(stderr, "Geänderter Level konnte nicht gesichert werden.\n");
-        return;
+        std::fprintf(stderr, "Geänderter Level konnte nicht gesichert werden: %s\n", Failure.c_str());
+        return false;
     }
     platform::console_writeln("Ge\x84nderter Level gesichert in " + Whole_Path(Name));
     Remove_Recovery();
+    return true;
+}
+
+// ---------------------------------------------------------------- copies of ended editors
+
+struct Copy {
+    std::string Name;
+    uint32_t Slot;
+    std::filesystem::file_time_type Written;
+};
+
+// The copies whose editors have ended, each claimed, newest first.
+std::vector<Copy> Claim_Ended_Copies() {
+    std::vector<Copy> Copies;
+    for (const std::string& Name : platform::find_files(VMM_Dir + RecoveryPattern)) {
+        const uint32_t Slot = Copy_Slot(Name);
+        std::error_code Missing;
+        const auto Written = std::filesystem::last_write_time(Assign(Name), Missing);
+        if (Slot == 0 || Missing || (Slot != OwnSlot && !Locks.claim(Slot))) continue;
+        Copies.push_back({Name, Slot, Written});
+    }
+    std::stable_sort(Copies.begin(), Copies.end(), [](const Copy& A, const Copy& B) { return A.Written > B.Written; });
+    return Copies;
+}
+
+// A copy not taken becomes a rescue file of its own, said in a box.
+void Keep_As_Rescue(const Copy& C) {
+    const std::string Name = platform::claim_free_name(VMM_Dir, "rett", ".lvl");
+    if (Name.empty() || !platform::rename_file(Assign(C.Name), Assign(Name))) {
+        if (!Name.empty()) platform::erase_file(Assign(Name));
+        std::fprintf(stderr, "Wiederherstellungskopie %s bleibt, wie sie ist: %s\n", Whole_Path(C.Name).c_str(),
+                     platform::error_meaning(platform::dos_error_code()));
+        return;
+    }
+    platform::console_writeln("Wiederherstellungskopie gesichert in " + Whole_Path(Name));
+    OutBoxKey("HINWEIS:", "KOPIE GESICHERT IN " + Name);
+}
+
+// The copy as the open, changed level, or kept as a rescue file.
+void Offer_Copy(const Copy& C) {
+    const LevelReadResult Read = Read_Level_For_Editor(C.Name);
+    if (!Read.ok) {
+        FailureBox("NACHRICHT:", Read.note, Read.message);
+        return Keep_As_Rescue(C);
+    }
+    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Level->Name);
+    if (Ask("WIEDERHERSTELLEN?") != IdJa) {
+        Kill_Level();
+        return Keep_As_Rescue(C);
+    }
+    Level_Geaendert = true;
+    if (OwnSlot == 0) return;  // nothing is written here: the copy stays for the next start
+    OwnSlot = C.Slot;  // its number is this run's now, and the copy the open level's
+    Owned = true;
 }
 
 }  // namespace
@@ -85,13 +151,14 @@ void Note_Change() {
 
 void Remove_Recovery() {
     Disarm();
-    if (Owned) platform::erase_file(Assign(RecoveryName));
+    if (Owned) platform::erase_file(Assign(Copy_Name(OwnSlot)));
     Owned = false;
 }
 
 void Begin_Recovery() {
     Following = true;
     Armed = Owned = false;
+    OwnSlot = VMM_Read_Only_Reason().empty() && Locks.open(Assign(RecoveryLock)) ? Locks.claim_free() : 0;
     platform::set_rescue_procedure(Rescue_On_Exit);
     platform::set_unsaved_check(Level_Unsaved);
 }
@@ -102,20 +169,25 @@ void End_Recovery() {
         platform::set_unsaved_check(nullptr);
     }
     Disarm();
+    Locks.close();
     Following = Owned = false;
+    OwnSlot = 0;
 }
 
+std::string Recovery_Copy() { return OwnSlot == 0 ? "" : Copy_Name(OwnSlot); }
+
 void Offer_Recovery() {
-    if (!FileExists(RecoveryName)) return;
-    const LevelReadResult Read = Read_Level_For_Editor(RecoveryName);
-    if (!Read.ok) return FailureBox("NACHRICHT:", Read.note, Read.message);
-    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Level->Name);
-    if (Ask("WIEDERHERSTELLEN?") == IdJa) {
-        Level_Geaendert = true;
-        Owned = true;
-    } else {
-        Kill_Level();
+    const uint32_t Started = OwnSlot;
+    const std::vector<Copy> Copies = Claim_Ended_Copies();
+    for (const Copy& C : Copies) {
+        if (Level_Da)
+            Keep_As_Rescue(C);  // one level is open already
+        else
+            Offer_Copy(C);
     }
+    for (const Copy& C : Copies)
+        if (C.Slot != OwnSlot) Locks.release(C.Slot);
+    if (Started != OwnSlot) Locks.release(Started);
 }
 
 }  // namespace Tak_Edit

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "editor/edit_undo.h"
@@ -80,9 +81,16 @@ enum class Saved { Yes, Cancelled, Failed };
 
 Saved SaveOpenLevel() {
     const std::string Name = Level->Name;
-    // The recovery copy's name (in any case) is no level's.
-    if (!platform::is_plain_name(Name) || platform::wildcard_match(RecoveryName, Name)) {
+    // The recovery copies' names (in any case) are no level's.
+    if (!platform::is_plain_name(Name) || platform::wildcard_match(RecoveryPattern, Name) ||
+        platform::wildcard_match(RecoveryLock, Name)) {
         OutBoxKey("NACHRICHT:", "LEVELNAME IST KEIN GUELTIGER DATEINAME.");
+        return Saved::Failed;
+    }
+    if (!VMM_Read_Only_Reason().empty()) {
+        FailureBox("NACHRICHT:", "DATENVERZEICHNIS NICHT BESCHREIBBAR.",
+                   "Level " + Name + " nicht gespeichert: das Datenverzeichnis ist nicht beschreibbar (" +
+                       VMM_Read_Only_Reason() + ").");
         return Saved::Failed;
     }
     if (FileExists(Name) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
@@ -106,6 +114,16 @@ bool Discard_Level() {
     }
     Remove_Recovery();
     return true;
+}
+
+// The data directory's whole path, without a separator at its end.
+std::string Data_Dir_Path() {
+    std::error_code Ignored;
+    const std::filesystem::path Dir =
+        VMM_Dir.empty() ? std::filesystem::current_path(Ignored) : std::filesystem::absolute(VMM_Dir, Ignored);
+    std::string Path = Dir.lexically_normal().string();
+    if (Path.size() > 1 && Path.back() == '/') Path.pop_back();
+    return Path;
 }
 
 // One side of the level's size; a size the cell maps cannot hold (dX x dY
@@ -231,10 +249,19 @@ std::string DateString() {
            Num2Str(t.hour) + ":" + Num2Str(t.minute) + " Uhr";
 }
 
-std::string Rescue_Level() {
+std::string Rescue_Level(std::string& Failure) {
+    Failure.clear();
     if (!Level_Da || !Level_Geaendert) return "";
-    const std::string Name = platform::first_free_name(VMM_Dir, "rett", ".lvl");
-    return !Name.empty() && Write_Level(Name).ok ? Name : "";
+    const std::string Name = platform::claim_free_name(VMM_Dir, "rett", ".lvl");
+    if (Name.empty()) {
+        Failure = Data_Dir_Path() + ": " + platform::error_meaning(platform::dos_error_code());
+        return "";
+    }
+    const LevelWriteResult Written = Write_Level(Name);
+    if (Written.ok) return Name;
+    platform::erase_file(Assign(Name));
+    Failure = Written.message;
+    return "";
 }
 
 Longint Cursor_Column(const TEbene& E) { return XGlobal / std::max<Integer>(E.GranX, 1) + XLokal; }

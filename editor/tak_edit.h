@@ -75,9 +75,10 @@ void Change_Level_Name();
 // "Donnersta, 15.6.1995 12:0 Uhr": the present date and time.
 std::string DateString();
 // Writes a changed open level to a new file "rettNNNN.lvl" that exists nowhere
-// yet; returns its name, or "" when nothing was written (nothing to rescue,
-// or the write failed).
-std::string Rescue_Level();
+// yet (claimed before it is written, so that no other run takes the name);
+// returns its name, or "" when nothing was written: nothing to rescue (Failure
+// empty), or the write failed (Failure names where and why).
+std::string Rescue_Level(std::string& Failure);
 // "JA" (IdJa) or "NEIN" to the question Titel.
 constexpr Word IdJa = 1;
 Word Ask(const std::string& Titel);
@@ -85,20 +86,28 @@ Word Ask(const std::string& Titel);
 // ---------------------------------------------------------------- recovery copy
 
 // While Edit() runs, an open level with changes no save holds is written to
-// RecoveryName in the data directory RecoveryDelayMs after the first change the
-// copy lacks (edit_recovery.cpp). Saving, a new or loaded level, leaving the
-// editor and a rescue file written on a quit remove it.
-extern const std::string RecoveryName;
+// the run's own copy (Recovery_Copy(), "tak-edit-N.wdh", N the number the run
+// holds in the lock file RecoveryLock) in the data directory RecoveryDelayMs
+// after the first change the copy lacks (edit_recovery.cpp). Saving, a new or
+// loaded level, leaving the editor and a rescue file written on a quit remove
+// it. No editor touches a copy of another that still runs.
+extern const std::string RecoveryPattern;
+extern const std::string RecoveryLock;
 constexpr uint64_t RecoveryDelayMs = 30000;
 // The open level changed.
 void Note_Change();
 // The open level's copy is not needed any more.
 void Remove_Recovery();
-// Edit()'s session: changes are followed and the rescue procedure is installed.
+// Edit()'s session: changes are followed, the rescue procedure is installed and
+// the run claims its number (none while the data directory cannot be written).
 void Begin_Recovery();
 void End_Recovery();
-// A copy an earlier run left: says so and offers it as the open, changed level.
-// A damaged one gets the failure box; a copy not taken stays.
+// The name of this run's copy; "" when it writes none.
+std::string Recovery_Copy();
+// The copies of editors that have ended, newest first, each once: the first
+// taken ("JA") becomes the open, changed level and this run's copy; one not
+// taken, damaged, or found after a level was taken becomes a new rescue file
+// "rettNNNN.lvl", said in a box.
 void Offer_Recovery();
 
 // ---------------------------------------------------------------- editing loop

@@ -235,13 +235,12 @@ bool CurrentDirectoryWritable() {
     return true;
 }
 
-// Creates Dir and any missing parent directories.
-void MakeDirectories(const std::string& Dir) {
+// Creates Dir and any missing parent directories; false when one cannot be made.
+bool MakeDirectories(const std::string& Dir) {
     for (size_t slash = Dir.find('/', 1);; slash = Dir.find('/', slash + 1)) {
         const std::string part = Dir.substr(0, slash);
-        if (!platform::directory_exists(part) && !platform::make_directory(part))
-            platform::run_error(platform::dos_error_code(), part);
-        if (slash == std::string::npos) return;
+        if (!platform::directory_exists(part) && !platform::make_directory(part)) return false;
+        if (slash == std::string::npos) return true;
     }
 }
 
@@ -250,22 +249,25 @@ bool IsCurrentDirectory(const std::string& Dir) {
     return std::filesystem::equivalent(Dir, ".", Ignored);
 }
 
-// The fallback is the directory the program works in already (its data
-// directory cannot be written), or there is none (no home): names stay
-// relative, so that the shipped data set still stands behind them, and
-// nothing is saved.
+// Nothing can be written: names stay relative, so that the shipped data set
+// still stands behind them, and why nothing is saved is said once.
+void StayReadOnly(const std::string& Reason) {
+    ReadOnlyReason = Reason;
+    platform::console_startup_line("Datenverzeichnis nicht beschreibbar (" + platform::utf8_to_cp437(Reason) +
+                                   "): gespeichert wird nichts.");
+}
+
+// The fallback, unless it is the directory the program works in already (its
+// data directory cannot be written), there is none (no home) or it cannot be made.
 void UseFallbackDirectory() {
     const std::string dir = platform::home_data_dir();
-    if (dir.empty() || IsCurrentDirectory(dir)) {
-        ReadOnlyReason = dir.empty() ? "kein Heimatverzeichnis" : platform::error_meaning(platform::dos_error_code());
-        platform::console_startup_line("Datenverzeichnis nicht beschreibbar (" +
-                                       platform::utf8_to_cp437(ReadOnlyReason) + "): gespeichert wird nichts.");
-        return;
+    if (dir.empty()) return StayReadOnly("kein Heimatverzeichnis");
+    if (IsCurrentDirectory(dir)) return StayReadOnly(platform::error_meaning(platform::dos_error_code()));
+    if (!platform::directory_exists(dir)) {
+        if (!MakeDirectories(dir)) return StayReadOnly(platform::error_meaning(platform::dos_error_code()));
+        platform::console_startup_line("Creating Dir: " + DataDirName);
     }
     VMM_Dir = dir + "/";
-    if (platform::directory_exists(dir)) return;
-    MakeDirectories(dir);
-    platform::console_startup_line("Creating Dir: " + DataDirName);
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ void take_screenshot();
 // kept, and the shot gets the next free numbered name instead.
 void take_shot(const std::string& name);
 bool recording_failed();
+// A rescue procedure could not keep its data.
+bool rescue_failed();
 // The settings lines of the script or recording given.
 const ScriptSettings& script_settings();
 

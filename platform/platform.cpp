@@ -70,6 +70,7 @@ struct Machine {
     detail::Recorder recorder;
     std::map<std::string, std::string> shots;  // a script's shot name -> the file this run wrote for it
     RescueProcedure rescue = nullptr;
+    bool rescue_failed = false;
     UnsavedCheck unsaved = nullptr;
     TimedProcedure timed = nullptr;
     uint64_t timed_at = 0;  // on ticks_ms()
@@ -277,7 +278,7 @@ void set_rescue_procedure(RescueProcedure procedure) { machine().rescue = proced
 void rescue() {
     const RescueProcedure procedure = machine().rescue;
     machine().rescue = nullptr;
-    if (procedure) procedure();
+    if (procedure && !procedure()) machine().rescue_failed = true;
 }
 
 void set_unsaved_check(UnsavedCheck check) { machine().unsaved = check; }
@@ -609,6 +610,8 @@ void take_shot(const std::string& name) {
 }
 
 bool recording_failed() { return machine().recorder.failed(); }
+
+bool rescue_failed() { return machine().rescue_failed; }
 
 void lose_window(const std::string& why) {
     Machine& m = machine();

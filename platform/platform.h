@@ -59,7 +59,8 @@ using ProgramBody = int (*)(const std::vector<std::string>& args);
 // arguments and ends the run: a quit request ends with 0, halt() with its
 // code, run_error() prints one German line to stderr and ends with its code;
 // SIGHUP, SIGINT and SIGTERM unwind as a quit and end with 128 + the signal's
-// number, a lost window as a quit with 1 and why on stderr.
+// number, a lost window as a quit with 1 and why on stderr; a failed rescue()
+// turns an end with 0 into 1.
 // On every way out the display goes back to text mode and the exit procedure
 // chain (ExitProc) runs. Returns the process exit code.
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body);
@@ -80,7 +81,9 @@ void run_exit_procedures();
 // What must not be lost when the program ends without unwinding to run() (the
 // display gone): the program installs it while it holds such data (the editor
 // its changed level); rescue() runs it once. It must not touch the display.
-using RescueProcedure = void (*)();
+// It returns false when it could not keep the data (and says so on stderr):
+// a run that would end with 0 then ends with 1.
+using RescueProcedure = bool (*)();
 void set_rescue_procedure(RescueProcedure procedure);
 void rescue();
 

@@ -313,6 +313,7 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
         if (detail::recording_failed() && code == 0) code = kFailed;
     }
     if (!error) code = outside_end_code(info, code);
+    if (detail::rescue_failed() && code == 0) code = kFailed;
     if (video_mode() != kModeText) set_video_mode(kModeText);
     if (error) std::fprintf(stderr, "%s\n", run_error_text(error->code, error->file).c_str());
     code = exit_chain(code);

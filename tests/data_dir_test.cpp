@@ -330,6 +330,86 @@ TEST(DataDirProgram, StartedElsewhereTakJrWorksInTheUsersDirectory) {
     EXPECT_EQ(Contents(data), shipped);
 }
 
+// How a program runs as a user without write rights on a folder of mode 555:
+// as it is when it is not root; as "nobody" when it is (root may write
+// anywhere); nullopt when neither is possible.
+std::optional<std::string> AsUnprivilegedUser() {
+    if (geteuid() != 0) return "";
+    if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2> /dev/null") != 0)
+        return std::nullopt;
+    return "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+}
+
+// A data directory nothing can be written into (mode 555 for a user without
+// rights; a file system without free inodes): the game starts with what it
+// reads, the shipped set behind, plays and edits; it says once on the
+// console and in the editor's save box why nothing can be saved, and the
+// directory stays as it was.
+TEST(DataDirProgram, AnUnwritableDataDirectoryIsReadAndNothingIsLost) {
+    if (!fs::exists(fs::path(LUMA_DATA_DIR) / "bau.lvl")) GTEST_SKIP() << "no data set";
+    const std::optional<std::string> unprivileged = AsUnprivilegedUser();
+    test::TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    CopyDataSet("shipped");
+    const std::string home = tmp.path() + "/xdg/luma_dat";
+    fs::create_directories(home);
+    fs::copy(fs::path(LUMA_DATA_DIR) / "bau.lvl", home + "/mein.lvl");
+    test::write_file(home + "/vmm_chkd.dat", {7});
+    fs::create_directories("start");
+    fs::current_path("start");
+    const auto keys = [](std::initializer_list<const char*> names) {
+        std::string lines;
+        for (const char* name : names) lines += std::string("key ") + name + "\n";
+        return lines;
+    };
+    // "EDITOR", "LEVEL LADEN" mein.lvl, "LEVELNAME AENDERN" neu.lvl, "LEVEL
+    // SPEICHERN" (the box), "BEENDEN" without saving; "TESTEN" demo.lvl; "ENDE".
+    std::ofstream("script.txt") << keys({"Down", "Down", "Down", "Return", "Down", "Return"}) << "type mein.lvl\n"
+                                << keys({"Return", "Down", "Down", "Down", "Down", "Return"}) << "type neu.lvl\n"
+                                << keys({"Return", "Down", "Down", "Return", "Space", "Up", "Return", "Down",
+                                         "Return", "Down", "Down", "Down", "Down", "Return"})
+                                << "type demo.lvl\n"
+                                << keys({"Return"}) << "wait 200\npress Escape\nwait 60\nrelease Escape\n"
+                                << "wait 100\n"
+                                << keys({"Up", "Return"});
+    struct Case {
+        const char* what;
+        std::optional<std::string> prefix;  // in front of the program
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"mode 555", unprivileged, "Zugriff verweigert"},
+        {"no free inodes", "LUMA_FILE_FAULT=1:inodes ", "Schreibfehler auf Datenträger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.prefix) {
+            ADD_FAILURE() << "no way to run as a user without write rights (setpriv)";
+            continue;
+        }
+        fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const auto before = Contents(home);
+        const int code = RunProgram("HOME=" + tmp.path() + " LUMA_DATA=" + tmp.path() + "/shipped XDG_DATA_HOME=" +
+                                        tmp.path() + "/xdg " + *c.prefix,
+                                    "tak_jr --headless --script script.txt");
+        fs::permissions(home, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(code, 0) << Text("err.txt");
+        const std::string out = Text("out.txt"), err = Text("err.txt");
+        const std::string said = std::string("Datenverzeichnis nicht beschreibbar (") + c.reason + "): gespeichert wird nichts.";
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(out.find(said), out.rfind(said)) << out;
+        EXPECT_NE(err.find(std::string("Level neu.lvl nicht gespeichert: das Datenverzeichnis ist nicht beschreibbar (") +
+                           c.reason + ")."),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("existiert nicht"), std::string::npos) << err;
+        EXPECT_EQ(err.find("Laufzeitfehler"), std::string::npos) << err;
+        EXPECT_EQ(Contents(home), before);
+    }
+}
+
 // A level saved in the editor under a shipped name lands in the user's
 // directory and is the one "TESTEN" plays from then on: saved bau.lvl as
 // demo.lvl, the game on demo.lvl looks as the game on bau.lvl did at the same

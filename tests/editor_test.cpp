@@ -2,6 +2,8 @@
 // leave, the questions on the way, the rescue file on a forced quit, and the
 // recovery copy.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -9,6 +11,8 @@
 #include <tuple>
 
 #include "level/level_file.h"
+#include "platform/file_faults.h"
+#include "platform/slot_lock.h"
 #include "tests/editor_support.h"
 
 namespace {
@@ -253,33 +257,35 @@ const std::string PaintAndLeave = "key Return\n" + test::editor_keys::LeavePatte
 TEST_F(EditorLevel, TheRecoveryCopyFollowsTheChangesThirtySecondsLate) {
     OpenLevel("gut.lvl", false);
     Begin_Recovery();
+    const std::string Copy = Recovery_Copy();
+    EXPECT_EQ(Copy, "tak-edit-1.wdh");
     // Reads at 60 s, 89.999 s, 90 s, 150 s, 179.999 s and 180 s.
     Script("wait 60000\nkey Space\n" + PaintAndLeave +
            "wait 29999\nkey Space\nwait 1\nkey Space\n"
            "wait 60000\nkey Space\n" +
            test::editor_keys::LeavePattern + "wait 29999\nkey Space\nwait 1\nkey Space");
     WaitInABox();  // a minute without a change
-    EXPECT_FALSE(Exists(RecoveryName));
+    EXPECT_FALSE(Exists(Copy));
     Edit_Level();  // painted at 60 s
     WaitInABox();
-    EXPECT_FALSE(Exists(RecoveryName));
+    EXPECT_FALSE(Exists(Copy));
     WaitInABox();
     EXPECT_EQ(platform::ticks_ms(), 90000u);
-    ASSERT_TRUE(Exists(RecoveryName));
+    ASSERT_TRUE(Exists(Copy));
     EXPECT_TRUE(Level_Geaendert);
-    const std::vector<Byte> copy = test::read_file(RecoveryName);
+    const std::vector<Byte> copy = test::read_file(Copy);
     ASSERT_TRUE(Write_Level("vergleich.lvl").ok);
     EXPECT_EQ(test::read_file("vergleich.lvl"), copy);
     Level_Geaendert = true;
 
-    fs::remove(RecoveryName);
+    fs::remove(Copy);
     WaitInABox();  // a minute without a change
-    EXPECT_FALSE(Exists(RecoveryName));
+    EXPECT_FALSE(Exists(Copy));
     Edit_Level();  // a change at 150 s
     WaitInABox();
-    EXPECT_FALSE(Exists(RecoveryName));
+    EXPECT_FALSE(Exists(Copy));
     WaitInABox();
-    EXPECT_TRUE(Exists(RecoveryName));
+    EXPECT_TRUE(Exists(Copy));
 }
 
 // The machine knows of unsaved work (the page asks before it is left) only
@@ -315,35 +321,50 @@ TEST_F(EditorLevel, SavingANewLevelAndLoadingRemoveTheCopy) {
         Script(test::editor_keys::LeavePattern + "wait 30000\nkey Space\n" + c.answers);
         Edit_Level();
         WaitInABox();
-        ASSERT_TRUE(Exists(RecoveryName)) << c.what;
+        ASSERT_TRUE(Exists(Recovery_Copy())) << c.what;
         c.action();
-        EXPECT_FALSE(Exists(RecoveryName)) << c.what;
+        EXPECT_FALSE(Exists(Recovery_Copy())) << c.what;
     }
 }
 
-// At its start the editor offers a copy: "JA" opens it as a changed level
-// (saved under its own name, or rescued on a quit), "NEIN" keeps it.
-TEST_F(EditorLevel, TheEditorOffersTheCopyAtItsStart) {
+// Another editor that runs: it holds number `slot` in the lock file.
+class RunningEditor {
+public:
+    explicit RunningEditor(uint32_t slot) {
+        EXPECT_TRUE(locks_.open(RecoveryLock));
+        EXPECT_TRUE(locks_.claim(slot));
+    }
+
+private:
+    platform::SlotLocks locks_;
+};
+
+// At its start the editor offers the copy of an editor that has ended: "JA"
+// opens it as a changed level (saved under its own name, or rescued on a
+// quit), "NEIN" keeps it as a new rescue file, said in a box. The copy of an
+// editor that still runs is neither offered nor touched.
+TEST_F(EditorLevel, TheEditorOffersTheCopyOfAnEndedEditorAtItsStart) {
     OpenLevel("gut.lvl", true);
-    ASSERT_TRUE(Write_Level(RecoveryName).ok);
+    ASSERT_TRUE(Write_Level("tak-edit-3.wdh").ok);
     Kill_Level();
-    const std::vector<Byte> copy = test::read_file(RecoveryName);
+    const std::vector<Byte> copy = test::read_file("tak-edit-3.wdh");
     const struct {
         const char* what;
         std::string keys;  // after the note
-        bool kept;
         const char* holder;  // the file that then holds the level
     } cases[] = {
-        {"NEIN", Nein + "\n" + Beenden, true, ""},
-        {"JA, saved", Ja + "\n" + LevelSpeichern + "\n" + Beenden, false, "gut.lvl"},
-        {"JA, left unsaved", Ja + "\n" + Beenden + "\n" + Nein, false, ""},
-        {"JA, a quit", Ja + "\nwait 10\nbutton none", false, "rett0001.lvl"},  // the main menu's read quits
+        {"NEIN", Nein + "\nkey Space\n" + Beenden, "rett0001.lvl"},
+        {"JA, saved", Ja + "\n" + LevelSpeichern + "\n" + Beenden, "gut.lvl"},
+        {"JA, left unsaved", Ja + "\n" + Beenden + "\n" + Nein, ""},
+        {"JA, a quit", Ja + "\nwait 10\nbutton none", "rett0001.lvl"},  // the main menu's read quits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove("gut.lvl");
-        test::write_file(RecoveryName, copy);
-        const bool quits = c.holder == std::string("rett0001.lvl");
+        for (const char* name : {"gut.lvl", "rett0001.lvl"}) fs::remove(name);
+        test::write_file("tak-edit-3.wdh", copy);
+        test::write_file("tak-edit-4.wdh", copy);
+        const RunningEditor running(4);
+        const bool quits = c.what == std::string("JA, a quit");
         if (quits) {
             platform::script_append("key Space\n" + c.keys);
             EXPECT_THROW(Edit(), platform::QuitRequest);
@@ -352,10 +373,9 @@ TEST_F(EditorLevel, TheEditorOffersTheCopyAtItsStart) {
             Script("key Space\n" + c.keys);
             Edit();
         }
-        EXPECT_EQ(Exists(RecoveryName), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(test::read_file(RecoveryName), copy);
-        }
+        EXPECT_FALSE(Exists("tak-edit-3.wdh"));
+        EXPECT_EQ(test::read_file("tak-edit-4.wdh"), copy) << "the running editor's copy";
+        EXPECT_EQ(Exists("rett0001.lvl"), c.holder == std::string("rett0001.lvl"));
         if (*c.holder == 0) continue;
         ASSERT_TRUE(Read_Level_For_Editor(c.holder).ok);
         EXPECT_EQ(Level->Name, "gut.lvl");
@@ -364,18 +384,141 @@ TEST_F(EditorLevel, TheEditorOffersTheCopyAtItsStart) {
     }
 }
 
-// A damaged copy gets the failure box and stays; a copy not taken goes to a
-// rescue file before this run's copy takes its place.
-TEST_F(EditorLevel, ACopyNotTakenIsKept) {
-    test::write_file(RecoveryName, {1, 2, 3});
-    Script("key Space\n" + Beenden);
+// Copies of several ended editors: offered newest first; the first taken is
+// the open level and this run's copy (its number this run's), the older ones
+// become rescue files, each said once; a damaged one too, after its failure box.
+TEST_F(EditorLevel, CopiesOfEndedEditorsAreOfferedNewestFirstEachOnce) {
+    const auto now = fs::file_time_type::clock::now();
+    const struct {
+        const char* file;
+        const char* level;
+        int minutes_ago;
+    } copies[] = {{"tak-edit-1.wdh", "alt.lvl", 20}, {"tak-edit-2.wdh", "neu.lvl", 1}, {"tak-edit-7.wdh", "", 10}};
+    for (const auto& c : copies) {
+        if (*c.level) {
+            OpenLevel(c.level, true);
+            ASSERT_TRUE(Write_Level(c.file).ok);
+            Kill_Level();
+        } else {
+            test::write_file(c.file, {1, 2, 3});
+        }
+        fs::last_write_time(c.file, now - std::chrono::minutes(c.minutes_ago));
+    }
+    // neu.lvl: "NEIN"; the damaged one: its box; alt.lvl: "JA"; then waiting
+    // 30 s in the main menu after a change.
+    Script("key Space\n" + Nein + "\nkey Space\nkey Space\nkey Space\nkey Space\n" + Ja + "\n" +
+           LevelnameAendern + "\ntype alt2.lvl\nkey Return\nwait 30000\n" + LevelSpeichern + "\n" + Beenden);
     Edit();
-    EXPECT_EQ(test::read_file(RecoveryName), std::vector<Byte>({1, 2, 3}));
+    EXPECT_FALSE(Level_Da);
+    const std::vector<std::string> left = platform::find_files("*");
+    EXPECT_EQ(left, (std::vector<std::string>{"alt2.lvl", "lib.pic", "logbuch.dat", "rett0001.lvl", "rett0002.lvl",
+                                              "tak-edit.lck"}));
+    ASSERT_TRUE(Read_Level_For_Editor("rett0001.lvl").ok);
+    EXPECT_EQ(Level->Name, "neu.lvl");
+    Kill_Level();
+    EXPECT_EQ(test::read_file("rett0002.lvl"), std::vector<Byte>({1, 2, 3}));
+}
 
-    Script("key Space\n" + NeuerLevel + "\n" + Fertig + "\nwait 30100\n" + Beenden + "\n" + Nein);
-    Edit();
-    EXPECT_EQ(test::read_file("rett0001.lvl"), std::vector<Byte>({1, 2, 3}));
-    EXPECT_FALSE(Exists(RecoveryName));
+// An editor in a process of its own with a changed level Name: its copy is
+// written 30 s (virtual) later, named to the test, and it waits to be killed.
+struct EditorProcess {
+    pid_t pid;
+    std::string copy;
+};
+
+EditorProcess StartEditorProcess(const std::string& Name) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        Begin_Recovery();
+        Start_Level(TLevel{Name, "Tester", "heute", "keiner", 20, 12});
+        Level_Da = Level_Geaendert = true;
+        Note_Change();
+        platform::script_append("wait 30000\nkey Space\nwait 100000\nbutton none");
+        WaitInABox();
+        const std::string copy = fs::exists(Recovery_Copy()) ? Recovery_Copy() : "";
+        if (write(pipe_fds[1], copy.data(), copy.size()) < 0) _exit(1);
+        close(pipe_fds[1]);
+        for (;;) pause();
+    }
+    close(pipe_fds[1]);
+    char name[64];
+    const ssize_t got = read(pipe_fds[0], name, sizeof name);
+    close(pipe_fds[0]);
+    return {pid, std::string(name, size_t(std::max<ssize_t>(got, 0)))};
+}
+
+void Kill(const EditorProcess& editor) {
+    kill(editor.pid, SIGKILL);
+    waitpid(editor.pid, nullptr, 0);
+}
+
+// tak_jr on this directory with the script (env in front); its exit code.
+int TakJr(const std::string& script, const std::string& env = "") {
+    test::write_file("script.txt", std::vector<Byte>(script.begin(), script.end()));
+    const std::string command = env + " LUMA_DATA='" + LUMA_DATA_DIR + "' XDG_DATA_HOME=\"$PWD/xdg\" '" +
+                                LUMA_BUILD_DIR + "/tak_jr' --headless --script script.txt > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two editors on one data directory, each with a copy of its own: a third
+// started meanwhile is offered only the copy of the one killed, takes it and
+// saves it; once the other is killed too, the next is offered its copy.
+TEST_F(EditorLevel, TwoEditorsOnOneDirectoryKeepTheirOwnCopies) {
+    const std::string Editor = "key Down\nkey Down\nkey Down\nkey Return\n", Ende = "key Up\nkey Return\n";
+    const EditorProcess first = StartEditorProcess("eins.lvl");
+    const EditorProcess second = StartEditorProcess("zwei.lvl");
+    ASSERT_EQ(first.copy, "tak-edit-1.wdh");
+    ASSERT_EQ(second.copy, "tak-edit-2.wdh");
+    const std::vector<Byte> first_copy = test::read_file(first.copy);
+    Kill(second);
+
+    // The note, "JA", "LEVEL SPEICHERN", "BEENDEN", "ENDE".
+    EXPECT_EQ(TakJr(Editor + "key Space\n" + Ja + "\n" + LevelSpeichern + "\n" + Beenden + "\n" + Ende), 0)
+        << test::read_text("err.txt");
+    EXPECT_FALSE(Exists(second.copy));
+    EXPECT_EQ(test::read_file(first.copy), first_copy) << "the running editor's copy";
+    ASSERT_TRUE(Read_Level_For_Editor("zwei.lvl").ok);
+    Kill_Level();
+
+    Kill(first);
+    // The note, "NEIN", the box naming the rescue file, "BEENDEN", "ENDE".
+    EXPECT_EQ(TakJr(Editor + "key Space\n" + Nein + "\nkey Space\n" + Beenden + "\n" + Ende), 0)
+        << test::read_text("err.txt");
+    EXPECT_NE(test::read_text("out.txt").find("Wiederherstellungskopie gesichert in " + dir() + "/rett0001.lvl"),
+              std::string::npos)
+        << test::read_text("out.txt");
+    EXPECT_EQ(test::read_file("rett0001.lvl"), first_copy);
+    EXPECT_EQ(platform::find_files("*.wdh"), std::vector<std::string>{});
+}
+
+// A rescue on a quit that cannot be written says where, and the run ends with 1.
+TEST_F(EditorLevel, ARescueThatCannotBeWrittenNamesWhere) {
+    OpenLevel("gut.lvl", true);
+    platform::arm_file_fault(1, platform::FileFault::NoInodes);
+    std::string failure;
+    EXPECT_EQ(Rescue_Level(failure), "");
+    platform::disarm_file_fault();
+    EXPECT_EQ(failure, dir() + ": Schreibfehler auf Datenträger");
+    EXPECT_FALSE(Exists("rett0001.lvl"));
+
+    platform::arm_file_fault(2, platform::FileFault::DiskFull);  // the level's write
+    EXPECT_EQ(Rescue_Level(failure), "");
+    platform::disarm_file_fault();
+    EXPECT_NE(failure.find("rett0001.lvl"), std::string::npos) << failure;
+    EXPECT_EQ(platform::find_files("rett*"), std::vector<std::string>{});
+
+    // The program: "EDITOR", "NEUER LEVEL", "-FERTIG-", and the script ends.
+    EXPECT_EQ(TakJr("key Down\nkey Down\nkey Down\nkey Return\n" + NeuerLevel + "\n" + Fertig + "\n",
+                    "LUMA_FILE_FAULT=1:inodes"),
+              1);
+    EXPECT_NE(test::read_text("err.txt").find("Geänderter Level konnte nicht gesichert werden: " + dir() +
+                                              ": Schreibfehler auf Datenträger\n"),
+              std::string::npos)
+        << test::read_text("err.txt");
 }
 
 // "bau.lvl" of the data set was built through the editor's menus, dialogs and

@@ -829,6 +829,23 @@ TEST(Run, LongPausesAreRecordedInWaitsOfADay) {
     EXPECT_EQ(taken, "12:0 4 a 12:0 4 ");
 }
 
+// A rescue that could not keep its data ends a run that would end with 0 with 1.
+bool rescue_kept = false;
+int body_rescues(const std::vector<std::string>& args) {
+    body_common(args);
+    platform::set_rescue_procedure([] { return rescue_kept; });
+    platform::rescue();
+    return 0;
+}
+
+TEST(Run, AFailedRescueEndsWithOne) {
+    test::TempDir dir;
+    for (const bool kept : {true, false}) {
+        rescue_kept = kept;
+        EXPECT_EQ(run_prog({"prog", "--headless"}, body_rescues), kept ? 0 : 1) << kept;
+    }
+}
+
 // A recording that cannot be read is refused before anything runs.
 TEST(Run, UnreadableRecordingsAreRefusedWithTheLine) {
     test::TempDir dir;
