@@ -254,14 +254,14 @@ rescued "SIGHUP"
 # survives, and the next start of the editor offers it as the headless run
 # with the same copy does.
 edit_bau
-for wait in $(seq 400); do [ -f tak-edit.wdh ] && break; sleep 0.1; done
-[ -f tak-edit.wdh ] || fail "no recovery copy 40 s after the change"
+for wait in $(seq 400); do [ -f tak-edit-1.wdh ] && break; sleep 0.1; done
+[ -f tak-edit-1.wdh ] || fail "no recovery copy 40 s after the change"
 kill -KILL "$GAME"
 wait "$GAME" 2>/dev/null || true
 GAME=
-"$BUILD/lvltool" info tak-edit.wdh | grep -q 'Name="bau.lvl"' || fail "the recovery copy is not bau.lvl"
+"$BUILD/lvltool" info tak-edit-1.wdh | grep -q 'Name="bau.lvl"' || fail "the recovery copy is not bau.lvl"
 mkdir offer
-cp "$BUILD"/data/* tak-edit.wdh offer/
+cp "$BUILD"/data/* tak-edit-1.wdh offer/
 printf 'key Down\nkey Down\nkey Down\nkey Return\nwait 500\nshot offer.png\n' >offer.script
 (cd offer && "$BUILD/tak_jr" --headless --script ../offer.script >/dev/null) || fail "the headless offer ended with $?"
 shots=0
@@ -271,9 +271,9 @@ xdotool key --delay 150 Down Down Down Return
 f12_shows offer/offer.png
 kill -TERM "$GAME"
 ends_with tak_jr 143
-[ -f tak-edit.wdh ] || fail "the offered recovery copy is gone"
+[ -f tak-edit-1.wdh ] || fail "the offered recovery copy is gone"
 step "kill -9: the recovery copy survived and was offered"
-rm tak-edit.wdh
+rm tak-edit-1.wdh
 
 shots=0
 rm -f shot*.png

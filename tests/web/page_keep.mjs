@@ -188,7 +188,7 @@ async function editorWork(context, url, outDir, step) {
   if (!(await page.evaluate(() => window.stayed))) fail('the page was left although the question said no');
   step('leaving the page asks while the level is changed, not before');
 
-  await waitFor(page, () => luma.ownFiles().includes('tak-edit.wdh'), 'the recovery copy', 45000);
+  await waitFor(page, () => luma.ownFiles().includes('tak-edit-1.wdh'), 'the recovery copy', 45000);
   dialogs.answer(true);
   await reload(page, url);
   await sleep(300);
