@@ -229,7 +229,7 @@ TEST_F(SwapFileFaults, ABlockStaysWholeWhereverItsSwapFileFails) {
         FreeMem(ballast, ballast_size);
         for (Word h = 1; h <= MaxAnzahl; ++h) {
             const TVMM_Handle& e = (*VMM_Table)[h];
-            EXPECT_EQ(fs::exists(std::to_string(h) + ".vmm"), e.Size > 0 && e.Ort == HDD) << h;
+            EXPECT_EQ(fs::exists(VMM_Swap_Dir() + "/" + std::to_string(h) + ".vmm"), e.Size > 0 && e.Ort == HDD) << h;
             if (h > blocks) continue;
             const Byte* p = VMM_Pointer(h);
             ASSERT_NE(p, nullptr) << h;
