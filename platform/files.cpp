@@ -160,12 +160,10 @@ bool inodes_exhausted() {
 std::optional<FileFault> fault_for(const char* operation) {
     FaultPlan& p = plan();
     if (!p.armed) return std::nullopt;
-    const bool creation = std::string(operation) == "create";
-    if (p.fault == FileFault::NoInodes ? !(creation && inodes_exhausted()) : p.counted + 1 != p.n) {
-        ++p.counted;
-        return std::nullopt;
-    }
+    const bool fails = p.fault == FileFault::NoInodes ? std::string(operation) == "create" && inodes_exhausted()
+                                                      : p.counted + 1 == p.n;
     ++p.counted;
+    if (!fails) return std::nullopt;
     if (p.from_environment && !p.hit) std::fprintf(stderr, "LUMA_FILE_FAULT: %s #%u schlägt fehl\n", operation, p.counted);
     p.hit = true;
     last_error = p.fault == FileFault::AccessDenied ? 5 : 101;
