@@ -1,9 +1,12 @@
 #include "platform/data_dir.h"
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +82,46 @@ bool made(const std::string& program, const std::string& dir) {
     return false;
 }
 
+const std::string kRunDirStem = "luma-";
+
+bool all_digits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The run that made a folder of make_run_dir()'s, by its name ("luma-PID-XXXXXX"); 0 for another name.
+pid_t run_dir_owner(const std::string& name) {
+    const size_t dash = name.find('-', kRunDirStem.size());
+    if (name.compare(0, kRunDirStem.size(), kRunDirStem) != 0 || dash == std::string::npos ||
+        name.size() != dash + 7 || dash - kRunDirStem.size() > 9)
+        return 0;
+    const std::string pid = name.substr(kRunDirStem.size(), dash - kRunDirStem.size());
+    return all_digits(pid) ? pid_t(std::stol(pid)) : 0;
+}
+
+bool ended(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The folders of this user's runs that have ended (killed, so they could not
+// remove them), with the swap files in them; a folder holding anything else stays.
+void clear_ended_run_dirs(const std::string& base) {
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string path = it->path().string();
+        const pid_t owner = run_dir_owner(it->path().filename().string());
+        struct stat st {};
+        if (owner <= 0 || !ended(owner) || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid())
+            continue;
+        std::error_code inner;
+        for (fs::directory_iterator file(path, inner), last; !inner && file != last; file.increment(inner)) {
+            const std::string name = file->path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vmm") == 0 &&
+                all_digits(name.substr(0, name.size() - 4)))
+                unlink(file->path().c_str());
+        }
+        rmdir(path.c_str());
+    }
+}
+
 }  // namespace
 
 std::string fixed_data_dir() {
@@ -112,7 +155,8 @@ std::string run_dir_base() {
 }
 
 std::string make_run_dir() {
-    std::string pattern = run_dir_base() + "/luma-" + std::to_string(getpid()) + "-XXXXXX";
+    clear_ended_run_dirs(run_dir_base());
+    std::string pattern = run_dir_base() + "/" + kRunDirStem + std::to_string(getpid()) + "-XXXXXX";
     return make_private_directory(pattern) ? pattern : "";
 }
 

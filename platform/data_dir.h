@@ -18,9 +18,10 @@ std::string home_dir();
 // home other than the file system's root.
 std::string home_data_dir();
 
-// A folder of this run alone (mode 0700, made by mkdtemp) for data no other
-// run may meet, under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp; "" when it
-// cannot be made (dos_error_code() says why).
+// A folder of this run alone ("luma-PID-XXXXXX", mode 0700, made by mkdtemp)
+// for data no other run may meet, under $XDG_RUNTIME_DIR, else $TMPDIR, else
+// /tmp; "" when it cannot be made (dos_error_code() says why). The folders
+// that killed runs of this user left there go first, with their swap files.
 std::string make_run_dir();
 // Where make_run_dir() makes its folders.
 std::string run_dir_base();

@@ -1,5 +1,8 @@
 #include "memory/vmm.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -266,12 +269,29 @@ TEST_F(VmmTest, TableHoldsAtMost512Blocks) {
     }
 }
 
+// A process that has ended.
+pid_t EndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 // The swap files live in a folder of the run's own under $TMPDIR, made at
 // the first swap-out and gone with the run; the data directory holds none,
-// and a file an earlier run or a person left there stays as it was.
+// and a file an earlier run or a person left there stays as it was. The
+// folder a killed run left goes with its swap files; one of a run that goes
+// on, or holding anything else, stays.
 TEST_F(VmmTest, SwapFilesLiveInAFolderOfTheRunsOwn) {
     fs::create_directory("tmp");
     const test::Env runtime("XDG_RUNTIME_DIR", std::nullopt), tmpdir("TMPDIR", dir() + "/tmp");
+    const std::string ended = "tmp/luma-" + std::to_string(EndedProcess()) + "-";
+    const std::string running = "tmp/luma-" + std::to_string(getppid()) + "-abcdef";
+    for (const std::string& folder : {ended + "abcdef", ended + "ghijkl", running}) {
+        fs::create_directory(folder);
+        test::write_file(folder + "/7.vmm", {7});
+    }
+    test::write_file(ended + "ghijkl/notiz.txt", {8});
     test::write_file("1.vmm", {1, 2, 3});
     InitQuietly();
     LeaveFree(RoomForThree);
@@ -282,6 +302,9 @@ TEST_F(VmmTest, SwapFilesLiveInAFolderOfTheRunsOwn) {
     EXPECT_EQ(fs::status(VMM_Swap_Dir()).permissions() & fs::perms::all, fs::perms::owner_all);
     ASSERT_TRUE(fs::exists(SwapFile(1)));
     const std::string folder = VMM_Swap_Dir();
+    EXPECT_FALSE(fs::exists(ended + "abcdef"));
+    EXPECT_EQ(test::read_file(ended + "ghijkl/notiz.txt"), std::vector<Byte>{8});
+    EXPECT_EQ(test::read_file(running + "/7.vmm"), std::vector<Byte>{7});
     platform::run_exit_procedures();
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(test::read_file("1.vmm"), std::vector<Byte>({1, 2, 3}));
