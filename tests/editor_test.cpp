@@ -420,26 +420,45 @@ TEST_F(EditorLevel, CopiesOfEndedEditorsAreOfferedNewestFirstEachOnce) {
 }
 
 // An editor in a process of its own with a changed level Name: its copy is
-// written 30 s (virtual) later, named to the test, and it waits to be killed.
-struct EditorProcess {
-    pid_t pid;
-    std::string copy;
+// written 30 s (virtual) later, named to the test, and it waits to be killed
+// (at the latest with the object).
+class EditorProcess {
+public:
+    explicit EditorProcess(const std::string& Name);
+    ~EditorProcess() { Kill(); }
+    EditorProcess(const EditorProcess&) = delete;
+    EditorProcess& operator=(const EditorProcess&) = delete;
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    const std::string& copy() const { return copy_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string copy_;
 };
 
-EditorProcess StartEditorProcess(const std::string& Name) {
+EditorProcess::EditorProcess(const std::string& Name) {
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    pid_ = fork();
+    if (pid_ == 0) {
         close(pipe_fds[0]);
-        Begin_Recovery();
-        Start_Level(TLevel{Name, "Tester", "heute", "keiner", 20, 12});
-        Level_Da = Level_Geaendert = true;
-        Note_Change();
-        platform::script_append("wait 30000\nkey Space\nwait 100000\nbutton none");
-        WaitInABox();
-        const std::string copy = fs::exists(Recovery_Copy()) ? Recovery_Copy() : "";
-        if (write(pipe_fds[1], copy.data(), copy.size()) < 0) _exit(1);
+        try {
+            Begin_Recovery();
+            Start_Level(TLevel{Name, "Tester", "heute", "keiner", 20, 12});
+            Level_Da = Level_Geaendert = true;
+            Note_Change();
+            platform::script_append("wait 30000\nkey Space\nwait 100000\nbutton none");
+            WaitInABox();
+        } catch (...) {
+            _exit(1);
+        }
+        const std::string written = fs::exists(Recovery_Copy()) ? Recovery_Copy() : "";
+        if (write(pipe_fds[1], written.data(), written.size()) < 0) _exit(1);
         close(pipe_fds[1]);
         for (;;) pause();
     }
@@ -447,12 +466,7 @@ EditorProcess StartEditorProcess(const std::string& Name) {
     char name[64];
     const ssize_t got = read(pipe_fds[0], name, sizeof name);
     close(pipe_fds[0]);
-    return {pid, std::string(name, size_t(std::max<ssize_t>(got, 0)))};
-}
-
-void Kill(const EditorProcess& editor) {
-    kill(editor.pid, SIGKILL);
-    waitpid(editor.pid, nullptr, 0);
+    copy_.assign(name, size_t(std::max<ssize_t>(got, 0)));
 }
 
 // tak_jr on this directory with the script (env in front); its exit code.
@@ -469,22 +483,22 @@ int TakJr(const std::string& script, const std::string& env = "") {
 // saves it; once the other is killed too, the next is offered its copy.
 TEST_F(EditorLevel, TwoEditorsOnOneDirectoryKeepTheirOwnCopies) {
     const std::string Editor = "key Down\nkey Down\nkey Down\nkey Return\n", Ende = "key Up\nkey Return\n";
-    const EditorProcess first = StartEditorProcess("eins.lvl");
-    const EditorProcess second = StartEditorProcess("zwei.lvl");
-    ASSERT_EQ(first.copy, "tak-edit-1.wdh");
-    ASSERT_EQ(second.copy, "tak-edit-2.wdh");
-    const std::vector<Byte> first_copy = test::read_file(first.copy);
-    Kill(second);
+    EditorProcess first("eins.lvl");
+    EditorProcess second("zwei.lvl");
+    ASSERT_EQ(first.copy(), "tak-edit-1.wdh");
+    ASSERT_EQ(second.copy(), "tak-edit-2.wdh");
+    const std::vector<Byte> first_copy = test::read_file(first.copy());
+    second.Kill();
 
     // The note, "JA", "LEVEL SPEICHERN", "BEENDEN", "ENDE".
     EXPECT_EQ(TakJr(Editor + "key Space\n" + Ja + "\n" + LevelSpeichern + "\n" + Beenden + "\n" + Ende), 0)
         << test::read_text("err.txt");
-    EXPECT_FALSE(Exists(second.copy));
-    EXPECT_EQ(test::read_file(first.copy), first_copy) << "the running editor's copy";
+    EXPECT_FALSE(Exists(second.copy()));
+    EXPECT_EQ(test::read_file(first.copy()), first_copy) << "the running editor's copy";
     ASSERT_TRUE(Read_Level_For_Editor("zwei.lvl").ok);
     Kill_Level();
 
-    Kill(first);
+    first.Kill();
     // The note, "NEIN", the box naming the rescue file, "BEENDEN", "ENDE".
     EXPECT_EQ(TakJr(Editor + "key Space\n" + Nein + "\nkey Space\n" + Beenden + "\n" + Ende), 0)
         << test::read_text("err.txt");
