@@ -869,7 +869,7 @@ private:
         for (auto T = m_.Tilesets.rbegin(); gid != 0 && T != m_.Tilesets.rend(); ++T) {
             if (gid < uint32_t(T->FirstGid)) continue;
             for (const tiled::TileImage& tile : T->Tiles)
-                if (uint32_t(T->FirstGid + tile.Id) == gid) return &tile;
+                if (uint32_t(T->FirstGid) + uint32_t(tile.Id) == gid) return &tile;  // ids as the file has them
             return nullptr;
         }
         return nullptr;
