@@ -286,7 +286,10 @@ TEST_F(TiledBridge, MapsTheGameCannotHoldAreRefused) {
          "keinen Helden"},
         {[](tiled::Map& m) { m.Layers.insert(m.Layers.end(), 31069, bare_layer(m)); },
          "31072 Kachelebenen; ein Bild des Spiels zeichnet höchstens 31068."},
-        {[](tiled::Map& m) { layer(m, "Figuren").Objects.insert(layer(m, "Figuren").Objects.end(), 62000, bare_wesen(m)); },
+        {[](tiled::Map& m) {
+             std::vector<tiled::Object>& figures = layer(m, "Figuren").Objects;
+             figures.insert(figures.end(), 62000, bare_wesen(m));
+         },
          "Der Level braucht für 3 Kachelsätze, 3 Ebenen und 62005 Figuren"},
     };
     for (const Case& c : cases) {

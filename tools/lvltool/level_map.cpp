@@ -29,7 +29,7 @@ constexpr size_t GameViewCells = 19 * 11;
 // cell, its map a heap block of 8 bytes) that fill the default heap, which no
 // level the editor makes there can pass.
 const size_t MaxFrameCells = size_t(platform::Options{}.heap) / (TEbeneSize + 8) * GameViewCells;
-constexpr size_t MaxUtf8Bytes = 3;  // of a code page 437 glyph
+constexpr size_t MaxUtf8Bytes = 3;            // of a code page 437 glyph
 constexpr size_t MostPictureBytes = 4 << 20;  // far above a 320 x 192 sheet
 const std::string PictureFolder = "_bilder/";
 
@@ -565,8 +565,7 @@ private:
         const size_t signs = FiguresOf(SignType), plats = FiguresOf(PlatType), wesen = FiguresOf(WesenType);
         const size_t records = TLevelSize + sets * TPGrafikSize + layers * TEbeneSize + signs * TSignSize +
                                plats * TPlatSize + wesen * TWesenSize + THeldSize;
-        const size_t heap =
-            records + sets * RoundedHeapSize(PatternBytes) + layers * RoundedHeapSize(Word(map_bytes));
+        const size_t heap = records + sets * RoundedHeapSize(PatternBytes) + layers * RoundedHeapSize(Word(map_bytes));
         const size_t chunks = sets + layers + signs + plats + wesen + 1;
         const size_t file = records + sets * PatternBytes + layers * map_bytes + chunks * LevelChunkIdentifierBytes;
         const std::string what = std::to_string(sets) + " Kachelsätze, " + std::to_string(layers) + " Ebenen und " +

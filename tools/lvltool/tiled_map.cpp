@@ -109,8 +109,8 @@ size_t XmlDocumentBytes(std::string_view Text) {
 // The same for the JSON library: a value for each ',', more for each object,
 // array, member and string.
 size_t JsonDocumentBytes(std::string_view Text) {
-    return Text.size() + 24 * (Occurrences(Text, ',') + 1) + 96 * Occurrences(Text, '{') +
-           64 * Occurrences(Text, '[') + 80 * Occurrences(Text, ':') + 32 * Occurrences(Text, '"');
+    return Text.size() + 24 * (Occurrences(Text, ',') + 1) + 96 * Occurrences(Text, '{') + 64 * Occurrences(Text, '[') +
+           80 * Occurrences(Text, ':') + 32 * Occurrences(Text, '"');
 }
 
 size_t PropertyBytes(const Property& P) { return sizeof P + P.Name.size() + P.Type.size() + P.Value.size(); }
