@@ -59,14 +59,21 @@ std::vector<SetFile> Files(std::string_view Input) {
     }
 }
 
-std::string Dir;  // the private directory, ending in '/'
+// The private directory, ending in '/'; removed at exit.
+char DirPath[] = "/tmp/tiled_files_fuzz_XXXXXX";
+std::string Dir;
+
+void RemoveDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(DirPath, ignored);
+}
 
 // A headless machine with the default heap, as lvltool has it.
 void StartOnce() {
     static const bool started = [] {
-        char dir[] = "/tmp/tiled_files_fuzz_XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        Dir = std::string(dir) + "/";
+        if (!mkdtemp(DirPath)) std::abort();
+        std::atexit(RemoveDir);
+        Dir = std::string(DirPath) + "/";
         std::freopen("/dev/null", "w", stdout);
         platform::Options o;
         o.headless = true;
