@@ -427,6 +427,7 @@ public:
 private:
     // An external tile set, relative to the file that names it.
     Tileset External(const std::string& File, const std::string& Source) {
+        if (Source.empty()) Refuse(File, "ein Kachelsatz nennt keine Datei (source ist leer)");
         const std::string path = PathIn(DirOf(File), Source);
         std::string why;
         const std::optional<std::string> bytes = Open_(path, why);
