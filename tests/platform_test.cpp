@@ -687,6 +687,24 @@ TEST_F(Files, TemporaryFilesBelongToTheirRun) {
     EXPECT_FALSE(std::filesystem::exists(leftover(ended)));
     EXPECT_TRUE(std::filesystem::exists(leftover(getpid())));  // this run's own
 
+    // Links planted where the next temporary files would go are passed over, never followed.
+    std::string next;
+    {
+        platform::TemporaryFile probe;
+        ASSERT_TRUE(probe.create("a.lvl"));
+        next = probe.path();
+    }
+    const size_t dash = next.rfind('-');
+    test::write_file("opfer", {7});
+    for (int n = 1; n <= 2; ++n) {
+        const std::string planted =
+            next.substr(0, dash + 1) + std::to_string(std::stoi(next.substr(dash + 1)) + n) + ".tmp";
+        std::filesystem::create_symlink("opfer", planted);
+    }
+    ASSERT_TRUE(platform::write_whole_file("a.lvl", bytes, sizeof bytes));
+    EXPECT_EQ(test::read_file("opfer"), std::vector<Byte>{7});
+    EXPECT_FALSE(std::filesystem::is_symlink("a.lvl"));
+
     ASSERT_EQ(chmod("a.lvl", 0444), 0);
     EXPECT_FALSE(platform::write_whole_file("a.lvl", bytes, 1));
     EXPECT_EQ(platform::dos_error_code(), 5);
