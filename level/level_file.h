@@ -40,6 +40,8 @@ struct LevelWriteResult {
     std::string note;  // for a message box
 };
 LevelWriteResult Write_Level(const std::string& Name);
+// The bytes Write_Level writes ("" with no level open).
+std::string Level_File_Bytes();
 
 // What a walk through a level file meets, in file order. Records arrive with
 // their links and pictures nil.

@@ -921,3 +921,48 @@ MapExport Level_To_Map(const std::string& Stem, const TColor& Palette) { return 
 MapImport Level_From_Map(const tiled::Map& M, const std::string& Name, const TColor* Palette) {
     return Importer(M, Name, Palette).Run();
 }
+
+bool Place_Map_Files(MapExport& Export, const FilePlacer& Place) {
+    std::vector<tiled::Tileset>& sets = Export.Map.Tilesets;
+    const auto own_file_of_a_set = [&](const MapFile& f) {
+        return std::any_of(sets.begin(), sets.end(), [&](const tiled::Tileset& T) { return T.Source == f.Path; });
+    };
+    std::map<std::string, std::string> given;  // by the path wanted
+    for (const MapFile& f : Export.Files) {
+        if (own_file_of_a_set(f)) continue;
+        const std::optional<std::string> at = Place(f.Path, f.Bytes);
+        if (!at) return false;
+        given[f.Path] = *at;
+    }
+    const auto referred = [&](std::string& Path) {
+        if (const auto at = given.find(Path); at != given.end()) Path = at->second;
+    };
+    for (tiled::Tileset& T : sets) {
+        referred(T.Image);
+        for (tiled::TileImage& tile : T.Tiles) referred(tile.Image);
+        if (T.Source.empty()) continue;
+        const std::optional<std::string> at = Place(T.Source, tiled::Tsx_Text(T));
+        if (!at) return false;
+        T.Source = *at;
+    }
+    return true;
+}
+
+void Rename_Tile_Set(const std::string& Old, const std::string& New) {
+    for (PPGrafik P = Pattern_List_Anfang->Next; P != Pattern_List_Ende; P = P->Next)
+        if (P->Name == Old) P->Name = New;
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
+        if (E->PatternName == Old) E->PatternName = New;
+}
+
+std::vector<std::string> Map_Inputs(const tiled::Map& M, const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : Path.substr(0, slash + 1);
+    std::vector<std::string> files;
+    for (const tiled::Tileset& T : M.Tilesets) {
+        if (!T.Source.empty()) files.push_back(Resolved(dir, T.Source));
+        if (!T.Image.empty()) files.push_back(Resolved(T.BaseDir, T.Image));
+        for (const tiled::TileImage& tile : T.Tiles) files.push_back(Resolved(T.BaseDir, tile.Image));
+    }
+    return files;
+}

@@ -507,6 +507,7 @@ private:
     // An external tile set, relative to the file that names it; a file named
     // again is the tile set read before.
     Tileset External(const std::string& File, const std::string& Source) {
+        if (Source.empty()) Refuse(File, "ein Kachelsatz nennt keine Datei (source ist leer)");
         const std::string path = PathIn(DirOf(File), Source);
         if (const auto known = read_sets_.find(path); known != read_sets_.end()) {
             Tileset t = R_.map.Tilesets[known->second];
