@@ -50,7 +50,7 @@ uint32_t Copy_Slot(const std::string& Name) {
     if (Name.size() <= CopyStem.size() + CopyExt.size() || Name.size() > CopyStem.size() + CopyExt.size() + 4)
         return 0;
     const std::string Digits = Name.substr(CopyStem.size(), Name.size() - CopyStem.size() - CopyExt.size());
-    if (Digits.find_first_not_of("0123456789") != std::string::npos || Digits[0] == '0') return 0;
+    if (!platform::all_digits(Digits) || Digits[0] == '0') return 0;
     const uint32_t Slot = uint32_t(std::stoul(Digits));
     return Copy_Name(Slot) == Name ? Slot : 0;
 }

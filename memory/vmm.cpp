@@ -14,6 +14,8 @@ void (*VMM_DiskOff)() = LedOff;
 
 namespace {
 
+bool ChooseDir = true;
+
 constexpr Longint Headroom = 1024;
 constexpr Word NeverVictim = 254;
 constexpr int HaltNoRoom = 255;
@@ -346,8 +348,10 @@ void VMM_Init() {
     VMM_DiskOff = LedOff;
     VMM_Dir.clear();
     ReadOnlyReason.clear();
-    if (!CurrentDirectoryWritable()) UseFallbackDirectory();
+    if (ChooseDir && !CurrentDirectoryWritable()) UseFallbackDirectory();
 }
+
+void VMM_Choose_Dir(bool Choose) { ChooseDir = Choose; }
 
 const std::string& VMM_Read_Only_Reason() { return ReadOnlyReason; }
 

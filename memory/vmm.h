@@ -79,3 +79,6 @@ const std::string& VMM_Read_Only_Reason();
 // The run's own folder of swap files ("" until the first swap-out); removed
 // with the table at the end.
 std::string VMM_Swap_Dir();
+// Whether VMM_Init chooses a data directory (the default): our tools, which
+// name their files themselves, keep VMM_Dir empty and make no directory.
+void VMM_Choose_Dir(bool Choose);

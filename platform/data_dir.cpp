@@ -1,12 +1,10 @@
 #include "platform/data_dir.h"
 
 #include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,10 +82,6 @@ bool made(const std::string& program, const std::string& dir) {
 
 const std::string kRunDirStem = "luma-";
 
-bool all_digits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // The run that made a folder of make_run_dir()'s, by its name ("luma-PID-XXXXXX"); 0 for another name.
 pid_t run_dir_owner(const std::string& name) {
     const size_t dash = name.find('-', kRunDirStem.size());
@@ -98,8 +92,6 @@ pid_t run_dir_owner(const std::string& name) {
     return all_digits(pid) ? pid_t(std::stol(pid)) : 0;
 }
 
-bool ended(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
-
 // The folders of this user's runs that have ended (killed, so they could not
 // remove them), with the swap files in them; a folder holding anything else stays.
 void clear_ended_run_dirs(const std::string& base) {
@@ -108,7 +100,7 @@ void clear_ended_run_dirs(const std::string& base) {
         const std::string path = it->path().string();
         const pid_t owner = run_dir_owner(it->path().filename().string());
         struct stat st {};
-        if (owner <= 0 || !ended(owner) || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        if (owner <= 0 || still_running(owner) || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != getuid())
             continue;
         std::error_code inner;

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -27,6 +29,9 @@ int last_error = 0;
 // The shipped data set reads fall back to ("" = none).
 std::string shipped_dir;
 
+// The temporary files this run has made (numbering their names).
+uint32_t temporaries_made = 0;
+
 // errno to the DOS code the run time reports.
 void note_error(int dos_default) {
     switch (errno) {
@@ -37,6 +42,7 @@ void note_error(int dos_default) {
         case EACCES:
         case EPERM:
         case EISDIR:
+        case ENODEV:
         case EEXIST: last_error = 5; break;
         case EBADF: last_error = 6; break;
         case EROFS: last_error = 150; break;
@@ -65,13 +71,14 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-// Names in directory dir ("" = current) that satisfy keep, sorted.
+// Names in directory dir ("" = current) that satisfy keep, sorted; temporary
+// files left out.
 template <typename Keep> std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (keep(name)) names.push_back(std::move(name));
+        if (!is_temporary_name(name) && keep(name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), less_ignoring_case);
     return names;
@@ -117,6 +124,67 @@ std::vector<std::string> merged(std::vector<std::string> own, const std::vector<
 }
 
 FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
+
+// A regular file opened for reading. Opened without waiting, so that a pipe
+// with no writer cannot block; anything but a regular file is refused
+// (errno EISDIR for a directory, ENODEV for the rest).
+FILE* open_regular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FILE* file = regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        const int why = regular ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = why;
+    }
+    return file;
+}
+
+// ---------------------------------------------------------------- temporary files
+
+const char* const kTemporaryMark = ".~";
+const char* const kTemporaryEnd = ".tmp";
+// Room kept for the mark, the numbers and the end in a name of NAME_MAX bytes.
+constexpr size_t kLongestTarget = 200;
+
+// The run that made a temporary file, by its name; 0 for another name.
+pid_t temporary_owner(const std::string& name) {
+    const size_t end = name.size() - std::min(name.size(), std::strlen(kTemporaryEnd));
+    const size_t mark = name.rfind(kTemporaryMark, end);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark == 0 ||
+        name.compare(end, std::string::npos, kTemporaryEnd) != 0)
+        return 0;
+    const std::string numbers = name.substr(mark + 2, end - mark - 2);
+    const size_t dash = numbers.find('-');
+    if (dash == std::string::npos || !all_digits(numbers.substr(0, dash)) || !all_digits(numbers.substr(dash + 1)) ||
+        dash > 9)
+        return 0;
+    return pid_t(std::stol(numbers.substr(0, dash)));
+}
+
+// Removes the temporary files in dir whose run has ended.
+void clear_leftovers(const std::string& dir) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent* entry = readdir(d)) {
+        const pid_t owner = temporary_owner(entry->d_name);
+        if (owner > 0 && !still_running(owner)) ::unlinkat(dirfd(d), entry->d_name, 0);
+    }
+    closedir(d);
+}
+
+// A name for the n-th temporary file of this run beside target.
+std::string temporary_name(const std::string& target, uint32_t n) {
+    const fs::path p(target);
+    const std::string name = p.filename().string().substr(0, kLongestTarget);
+    const std::string own =
+        "." + name + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(n) + kTemporaryEnd;
+    return p.has_parent_path() ? (p.parent_path() / own).string() : own;
+}
+
+std::string directory_part(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // ---------------------------------------------------------------- faults
 
@@ -217,6 +285,12 @@ size_t write_gathered(FILE* f, const std::vector<Piece>& pieces) {
 
 }  // namespace
 
+bool all_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool still_running(int pid) { return kill(pid_t(pid), 0) == 0 || errno != ESRCH; }
+
 void arm_file_fault(uint32_t n, FileFault fault) { plan() = {true, false, n, fault, 0, false}; }
 void disarm_file_fault() { plan() = {}; }
 uint32_t file_operations_counted() { return plan().counted; }
@@ -279,24 +353,29 @@ std::vector<std::string> find_files(const std::string& pattern) {
 
 int dos_error_code() { return last_error; }
 
+std::string why_not_readable(const std::string& path) {
+    const int code = dos_error_code();
+    struct stat st {};
+    if (path.empty()) return "lässt sich nicht lesen: Dateiname ist leer";
+    if (stat(read_path(path).c_str(), &st) != 0)
+        return std::string("lässt sich nicht lesen: ") + (errno == ELOOP ? "Verweisschleife" : error_meaning(code));
+    if (S_ISDIR(st.st_mode)) return "ist ein Verzeichnis";
+    if (S_ISFIFO(st.st_mode)) return "ist keine Datei, sondern eine Pipe";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "ist keine Datei, sondern ein Gerät";
+    if (S_ISSOCK(st.st_mode)) return "ist keine Datei, sondern ein Socket";
+    return std::string("lässt sich nicht lesen: ") + error_meaning(code);
+}
+
 File::~File() { close(); }
 
 bool File::open_read(const std::string& path) {
     close();
-    handle_ = std::fopen(path.c_str(), "rb");
-    if (!handle_) {
+    handle_ = open_regular(path);
+    if (!handle_ && errno == ENOENT) {
         const std::string found = read_path(path);
-        if (found != path) handle_ = std::fopen(found.c_str(), "rb");
+        if (found != path) handle_ = open_regular(found);
     }
-    if (!handle_) {
-        note_error(2);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fileno(stream(handle_)), &st) != 0 || S_ISDIR(st.st_mode)) {
-        close();
-        note_error(5);  // a directory is no file to read
-    }
+    if (!handle_) note_error(2);
     return is_open();
 }
 
@@ -307,6 +386,21 @@ bool File::create_exact(const std::string& path) {
     if (fault_for("create")) return false;
     handle_ = std::fopen(path.c_str(), "wb");
     if (!handle_) note_error(5);
+    return is_open();
+}
+
+bool File::create_new(const std::string& path) {
+    close();
+    if (fault_for("create")) {
+        errno = 0;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    handle_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!handle_) {
+        note_error(5);
+        if (fd >= 0) ::close(fd);
+    }
     return is_open();
 }
 
@@ -394,15 +488,60 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool write_whole_file(const std::string& path, const void* bytes, size_t size) {
-    const std::string temporary = path + ".tmp";
-    File out;
-    const bool written =
-        out.create_exact(temporary) && out.write(bytes, size) == size && out.close() && replace_file(temporary, path);
-    if (!written) {
-        out.close();
-        std::remove(temporary.c_str());  // keeps the error code of the failure
+    TemporaryFile out;
+    return out.create(path) && out.file().write(bytes, size) == size && out.put_in_place();
+}
+
+bool is_temporary_name(const std::string& name) { return temporary_owner(name) > 0; }
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+bool TemporaryFile::create(const std::string& target) {
+    discard();
+    if (write_protected(target)) {
+        last_error = 5;
+        return false;
     }
-    return written;
+    clear_leftovers(directory_part(target));
+    for (;;) {
+        const std::string name = temporary_name(target, ++temporaries_made);
+        if (file_.create_new(name)) {
+            target_ = target;
+            path_ = name;
+            break;
+        }
+        if (errno != EEXIST) return false;
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        fchmod(fileno(stream(file_.handle_)), st.st_mode & 07777);
+    return true;
+}
+
+bool TemporaryFile::put_in_place() {
+    if (path_.empty()) return false;
+    const bool placed = file_.close() && replace_file(path_, target_);
+    if (placed) path_.clear();
+    discard();
+    return placed;
+}
+
+void TemporaryFile::discard() {
+    file_.close();
+    if (!path_.empty()) ::unlink(path_.c_str());  // keeps the error code of the failure
+    path_.clear();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool write_protected(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0);
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why) {
@@ -474,16 +613,13 @@ std::string claim_free_name(const std::string& Prefix, const std::string& Stem, 
             last_error = 5;
             return "";
         }
-        if (fault_for("create")) return "";
-        const int fd = ::open((Prefix + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            note_error(5);
+        File claimed;
+        if (claimed.create_new(Prefix + name)) {
+            if (claimed.close()) return name;
+            std::remove((Prefix + name).c_str());  // keeps the error code of the close
             return "";
         }
+        if (errno != EEXIST) return "";
     }
 }
 

@@ -51,8 +51,7 @@ std::optional<DateTime> parse_clock(const std::string& text) {
 
 // A wait's milliseconds: digits only, a day at most.
 std::optional<uint64_t> wait_ms(const std::string& text) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
+    if (text.size() > 9 || !all_digits(text)) return std::nullopt;
     const uint64_t ms = std::stoull(text);
     if (ms > kLongestWait) return std::nullopt;
     return ms;
