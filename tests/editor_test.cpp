@@ -529,7 +529,7 @@ TEST_F(EditorLevel, ARescueThatCannotBeWrittenNamesWhere) {
     EXPECT_EQ(failure, dir() + ": Schreibfehler auf Datenträger");
     EXPECT_FALSE(Exists("rett0001.lvl"));
 
-    platform::arm_file_fault(2, platform::FileFault::DiskFull);  // the level's write
+    platform::arm_file_fault(3, platform::FileFault::DiskFull);  // after the claim (made, closed): the level's write
     EXPECT_EQ(Rescue_Level(failure), "");
     platform::disarm_file_fault();
     EXPECT_NE(failure.find("rett0001.lvl"), std::string::npos) << failure;
