@@ -24,7 +24,9 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     const fs::path out = fs::path(tmp.path()).parent_path() / (fs::path(tmp.path()).filename().string() + ".out");
     const Call calls[] = {
         {"tak_jr", "--bogus", 2, "tak_jr: unbekannte Option --bogus\nAufruf: tak_jr"},
-        {"tak_jr", "demo.lvl", 2, "tak_jr: zu viele Argumente\n"},
+        {"tak_jr", "a.lvl b.lvl", 2, "tak_jr: nur eine Datei\nAufruf: tak_jr"},
+        {"tak_jr", "--editor a.lvl --editor", 2, "tak_jr: --editor doppelt\n"},
+        {"tak_jr", "--editor a.lvl b.lvl", 2, "tak_jr: zu viele Argumente\n"},
         {"auftakt", "-x", 2, "auftakt: unbekannte Option -x\n"},
         {"auftakt", "fall.mon", 2, "auftakt: zu viele Argumente\n"},
         {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},
