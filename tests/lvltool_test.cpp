@@ -263,11 +263,11 @@ std::vector<TestLayer> render_layers() {
     return layers;
 }
 
-// The level file: the layers with GranX 2 and GranY 3, a sign across the
-// windows' seam at x 320 and one at the level's left edge, the hero across
-// the seam at y 192, a creature whose picture is missing, and a platform
-// with its switch and range.
-LevelBytes render_level() {
+// The level file: the layers with GranX 2 and GranY 3 (or as given), a sign
+// across the windows' seam at x 320 and one at the level's left edge, the hero
+// across the seam at y 192, a creature whose picture is missing, and a
+// platform with its switch and range.
+LevelBytes render_level(Integer GranX = 2, Integer GranY = 3) {
     const LevelFileBuilder b;
     LevelBytes f = b.header(RenderCellsX, RenderCellsY);
     f.chunk(b.pattern("a.dat", 1));
@@ -275,7 +275,7 @@ LevelBytes render_level() {
     for (const TestLayer& l : render_layers()) {
         std::vector<Byte> cells;
         for (Byte t : l.tiles) cells.insert(cells.end(), {t, 0});
-        f.chunk(b.ebene(l.set, l.name, l.flags, 1, 2, 3, cells));
+        f.chunk(b.ebene(l.set, l.name, l.flags, 1, GranX, GranY, cells));
     }
     f.chunk(b.sign(318, 100, C_Info_Sign, 0, Schild.name));
     f.chunk(b.sign(-2, 3, C_Info_Sign, 0, Schild.name));
@@ -383,6 +383,72 @@ TEST_F(LvltoolRender, AFailedWriteLeavesNoOutput) {
     }
     for (const char* operation : {"create", "write", "close", "rename"})
         EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
+}
+
+// ---------------------------------------------------------------- thumb
+
+struct Png {
+    bool ok;
+    int width, height;
+    std::vector<Byte> pixels;
+};
+
+Png read_png(const std::string& path) {
+    const std::vector<Byte> file = test::read_file(path);
+    const PngRead png = Decode_Png(file.data(), file.size(), 1 << 22);
+    return {png.ok && png.picture.indexed, int(png.picture.width), int(png.picture.height), png.picture.pixels};
+}
+
+// The thumbnail is the game's view window at the hero's start, taken from the
+// whole level's picture: with every layer's GranX and GranY 1 the two agree.
+TEST_F(LvltoolRender, TheThumbnailIsTheGamesViewAtTheHeroCutFromTheRender) {
+    test::write_file("eins.lvl", render_level(1, 1).bytes);
+    ASSERT_EQ(lvltool("render eins.lvl ganz.png").code, 0);
+    const Png whole = read_png("ganz.png");
+    ASSERT_TRUE(whole.ok);
+    // The hero at (40, 195): 144 to the left is outside, so x 0; 100 above
+    // is 95, beyond the lowest view of a level 208 high, so y 48.
+    const int camera_x = 0, camera_y = 208 - 160;
+    struct Case {
+        std::string size;
+        int width, height;
+    };
+    for (const Case& c : {Case{"", 288, 160}, Case{" --size 288", 288, 160}, Case{" --size 128", 128, 71},
+                          Case{" --size 100", 100, 56}, Case{" --size 576", 576, 320}, Case{" --size 1", 1, 1}}) {
+        SCOPED_TRACE(c.size);
+        const ToolRun r = lvltool("thumb eins.lvl klein.png" + c.size);
+        EXPECT_EQ(r.code, 0) << r.err;
+        const Png thumb = read_png("klein.png");
+        ASSERT_TRUE(thumb.ok);
+        ASSERT_EQ(thumb.width, c.width);
+        ASSERT_EQ(thumb.height, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int from = (camera_y + y * 160 / c.height) * RenderWidth + camera_x + x * 288 / c.width;
+                ASSERT_EQ(thumb.pixels[size_t(y * c.width + x)], whole.pixels[size_t(from)]) << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(LvltoolRender, AThumbnailOfAWrongSizeOrLevelIsRefused) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string err;
+    };
+    for (const Case& c : {
+             Case{"thumb x.lvl t.png --size 0", 1, "lvltool: --size 0: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb x.lvl t.png --size 4097", 1, "lvltool: --size 4097: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb x.lvl t.png --size 12x", 1, "lvltool: --size 12x: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb lib.pic t.png", 1, ""},
+             Case{"thumb x.lvl", 2, ""},
+             Case{"thumb x.lvl t.png --size", 2, ""},
+         }) {
+        const ToolRun r = lvltool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        if (!c.err.empty()) EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_FALSE(std::filesystem::exists("t.png")) << c.args;
+    }
 }
 
 }  // namespace
