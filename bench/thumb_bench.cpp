@@ -88,8 +88,11 @@ int main(int argc, char** argv) {
     const bench::Machine machine("thumb_bench");
     if (!machine.started()) return 1;
     // The largest level's pictures beside it: cels of the data set.
-    for (const auto& [from, to] : {std::pair{"geld1.cel", "geld.cel"}, {"s_an.cel", "schalter.cel"},
-                                   {"plat.cel", "plattform.cel"}, {"hai_l1.cel", "hai.cel"}, {"held_l1.cel", "held.cel"}})
+    for (const auto& [from, to] : {std::pair{"geld1.cel", "geld.cel"},
+                                   {"s_an.cel", "schalter.cel"},
+                                   {"plat.cel", "plattform.cel"},
+                                   {"hai_l1.cel", "hai.cel"},
+                                   {"held_l1.cel", "held.cel"}})
         fs::copy_file(fs::path(LUMA_DATA_DIR) / from, to);
     bench::BuildLargestLevel(Largest, true);
     if (!Write_Level(Largest).ok) return 1;

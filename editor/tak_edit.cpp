@@ -127,8 +127,7 @@ Saved SaveBesideData() {
 }
 
 Saved SaveOpenLevel() {
-    if (IsWholePath(Level_Datei))
-        return platform::can_replace(Level_Datei) ? WriteTo(Level_Datei) : SaveBesideData();
+    if (IsWholePath(Level_Datei)) return platform::can_replace(Level_Datei) ? WriteTo(Level_Datei) : SaveBesideData();
     const std::string Name = Level_Datei.empty() ? Level->Name : Level_Datei;
     return SavableName(Name) ? WriteTo(Name) : Saved::Failed;
 }

@@ -95,7 +95,8 @@ std::optional<std::string> wrong_count(const ProgramInfo& info, const std::vecto
     if (!info.file_args) return std::nullopt;
     for (const std::string& option : info.own_options)
         if (std::count(args.begin(), args.end(), option) > 1) return option + " doppelt";
-    const auto files = std::count_if(args.begin(), args.end(), [&](const std::string& a) { return !is_own_option(info, a); });
+    const auto files =
+        std::count_if(args.begin(), args.end(), [&](const std::string& a) { return !is_own_option(info, a); });
     if (files > 1) return std::string("nur eine Datei");
     return std::nullopt;
 }

@@ -156,8 +156,10 @@ TEST_F(LevelFile, ACommandLineOpensTheFileAndTheStartMenuFollows) {
                   "Level " + Whole("nix.lvl") + " lässt sich nicht lesen: Datei nicht gefunden.\n", 0},
              Case{"a file that is no level", "woanders/kein.lvl", box,
                   Whole("kein.lvl") + " ist keine Leveldatei: Datei endet im Kopf.\n", 0},
-             Case{"a folder", "woanders", box, "Level " + (fs::current_path() / folder_).string() + " ist ein Verzeichnis.\n", 0},
-             Case{"the editor with a save", "--editor 'woanders/mein level.lvl'", Speichern + Ja + Beenden, "", 0, true},
+             Case{"a folder", "woanders", box,
+                  "Level " + (fs::current_path() / folder_).string() + " ist ein Verzeichnis.\n", 0},
+             Case{"the editor with a save", "--editor 'woanders/mein level.lvl'", Speichern + Ja + Beenden, "", 0,
+                  true},
              Case{"the editor and a file that is no level", "--editor woanders/kein.lvl", box,
                   Whole("kein.lvl") + " ist keine Leveldatei: Datei endet im Kopf.\n", 0},
          }) {
@@ -170,7 +172,7 @@ TEST_F(LevelFile, ACommandLineOpensTheFileAndTheStartMenuFollows) {
         EXPECT_EQ(Text("err.txt"), c.err);
         EXPECT_EQ(Occurrences(Text("logbuch.dat"), "Fertig gespielt."), c.games);
         EXPECT_FALSE(fs::exists("still_running.png"));  // "ENDE" in the start menu ended it
-        EXPECT_EQ(FolderNames(), before);                // nothing written beside the file
+        EXPECT_EQ(FolderNames(), before);               // nothing written beside the file
         EXPECT_EQ(fs::last_write_time(Path("mein level.lvl")) != long_ago, c.saves);
     }
 }
