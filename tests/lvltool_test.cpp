@@ -446,7 +446,9 @@ TEST_F(LvltoolRender, AThumbnailOfAWrongSizeOrLevelIsRefused) {
          }) {
         const ToolRun r = lvltool(c.args);
         EXPECT_EQ(r.code, c.code) << c.args;
-        if (!c.err.empty()) EXPECT_EQ(r.err, c.err) << c.args;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.args;
+        }
         EXPECT_FALSE(std::filesystem::exists("t.png")) << c.args;
     }
 }
