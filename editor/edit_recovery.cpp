@@ -16,6 +16,7 @@ namespace Tak_Edit {
 // Not a level's ".lvl", so no level chooser lists it; "-" is a character the
 // name box does not take, so no level typed in the editor is named so.
 const std::string RecoveryName = "tak-edit.wdh";
+const std::string RecoveryOwner = "tak-edit.wdd";
 
 namespace {
 
@@ -30,17 +31,34 @@ std::string Whole_Path(const std::string& Name) {
     return std::filesystem::absolute(Assign(Name), Ignored).string();
 }
 
+// The file outside the data directory the copy belongs to; "" for a level of
+// the data directory, saved under its own name.
+std::string Copy_Owner() {
+    std::string Why;
+    return platform::read_whole_file(Assign(RecoveryOwner), 4096, Why).value_or("");
+}
+
+// The copy names the file the open level is saved to when that lies outside.
+void Note_Copy_Owner() {
+    if (Level_Datei.empty() || Level_Datei[0] != '/')
+        platform::erase_file(Assign(RecoveryOwner));
+    else if (!platform::write_whole_file(Assign(RecoveryOwner), Level_Datei.data(), Level_Datei.size()))
+        std::fprintf(stderr, "Wiederherstellungskopie: %s nicht geschrieben.\n", Whole_Path(RecoveryOwner).c_str());
+}
+
 // A copy this run has not taken (declined or damaged) goes to a new rescue
 // file before the open level's copy replaces it. False when it stays in the way.
 bool Keep_Older_Copy() {
     if (Owned || !FileExists(RecoveryName)) return true;
+    const std::string Owner = Copy_Owner();
     const std::string Name = platform::first_free_name(VMM_Dir, "rett", ".lvl");
     if (Name.empty() || !platform::rename_file(Assign(RecoveryName), Assign(Name))) {
         std::fprintf(stderr, "Ältere Wiederherstellungskopie %s nicht gesichert: sie bleibt, wie sie ist.\n",
                      Whole_Path(RecoveryName).c_str());
         return false;
     }
-    platform::console_writeln("\x8Eltere Wiederherstellungskopie gesichert in " + Whole_Path(Name));
+    platform::console_writeln("\x8Eltere Wiederherstellungskopie" + (Owner.empty() ? "" : " von " + Owner) +
+                              " gesichert in " + Whole_Path(Name));
     return true;
 }
 
@@ -51,9 +69,10 @@ void Write_Recovery() {
     if (!Level_Unsaved() || !Keep_Older_Copy()) return;
     const LevelWriteResult Written = Write_Level(RecoveryName);
     Level_Geaendert = true;
-    if (Written.ok)
+    if (Written.ok) {
         Owned = true;
-    else
+        Note_Copy_Owner();
+    } else
         std::fprintf(stderr, "Wiederherstellungskopie nicht geschrieben: %s\n", Written.message.c_str());
 }
 
@@ -85,7 +104,10 @@ void Note_Change() {
 
 void Remove_Recovery() {
     Disarm();
-    if (Owned) platform::erase_file(Assign(RecoveryName));
+    if (Owned) {
+        platform::erase_file(Assign(RecoveryName));
+        platform::erase_file(Assign(RecoveryOwner));
+    }
     Owned = false;
 }
 
@@ -105,17 +127,28 @@ void End_Recovery() {
     Following = Owned = false;
 }
 
-void Offer_Recovery() {
-    if (!FileExists(RecoveryName)) return;
+bool Offer_Recovery(const std::string& Datei) {
+    if (!FileExists(RecoveryName)) return false;
+    const std::string Owner = Copy_Owner();
+    if (!Datei.empty() && Owner != Datei) return false;
     const LevelReadResult Read = Read_Level_For_Editor(RecoveryName);
-    if (!Read.ok) return FailureBox("NACHRICHT:", Read.note, Read.message);
-    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Level->Name);
-    if (Ask("WIEDERHERSTELLEN?") == IdJa) {
-        Level_Geaendert = true;
-        Owned = true;
-    } else {
-        Kill_Level();
+    if (!Read.ok) {
+        FailureBox("NACHRICHT:", Read.note, Read.message);
+        return false;
     }
+    if (!Owner.empty()) platform::console_writeln("Wiederherstellungskopie von " + Owner);
+    // The box holds 20 characters of the name beside its text.
+    const std::string Named = Owner.empty() ? Level->Name : std::filesystem::path(Owner).filename().string();
+    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Named.substr(0, 20));
+    if (Ask("WIEDERHERSTELLEN?") != IdJa) {
+        Kill_Level();
+        return false;
+    }
+    Level_Geaendert = true;
+    Owned = true;
+    Level_Datei = Owner;
+    if (!Owner.empty()) Read_Beside(Owner);
+    return true;
 }
 
 }  // namespace Tak_Edit

@@ -245,8 +245,8 @@ void Edit(const std::string& Datei) {
     const std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
     const Session Running;
     try {
-        if (!Datei.empty() && !Open_File(Datei)) return;
-        if (Datei.empty()) Offer_Recovery();
+        // A copy of the file an earlier run left comes before the file.
+        if (!Offer_Recovery(Datei) && !Datei.empty() && !Open_File(Datei)) return;
         while (MainMenuChoice(Menu(HMen.get()))) {
         }
     } catch (...) {

@@ -105,9 +105,13 @@ void Remove_Recovery();
 // Edit()'s session: changes are followed and the rescue procedure is installed.
 void Begin_Recovery();
 void End_Recovery();
-// A copy an earlier run left: says so and offers it as the open, changed level.
-// A damaged one gets the failure box; a copy not taken stays.
-void Offer_Recovery();
+// A copy an earlier run left: says so and offers it as the open, changed level,
+// to be saved where the level it copies was (the copy names a file outside the
+// data directory it belongs to beside it, in RecoveryOwner). With Datei (a
+// whole path) only a copy of that file is offered. A damaged one gets the
+// failure box; a copy not taken stays. True when the copy was taken.
+extern const std::string RecoveryOwner;
+bool Offer_Recovery(const std::string& Datei = "");
 
 // ---------------------------------------------------------------- editing loop
 

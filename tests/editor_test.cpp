@@ -364,6 +364,40 @@ TEST_F(EditorLevel, TheEditorOffersTheCopyAtItsStart) {
     }
 }
 
+// The copy of a level opened from a file names that file: only an editor
+// opened on that file offers it, and a save after "JA" goes back there.
+TEST_F(EditorLevel, ACopyNamesTheFileItsLevelCameFrom) {
+    fs::create_directory("woanders");
+    const std::string mein = (fs::current_path() / "woanders/mein.lvl").string();
+    const std::string anderer = (fs::current_path() / "woanders/anderer.lvl").string();
+    OpenLevel("gut.lvl", false);
+    ASSERT_TRUE(Write_Level(anderer).ok);
+    SetCellTile(*Ebenen_List_Anfang->Next, 3, 4, 12);
+    ASSERT_TRUE(Write_Level(mein).ok);
+    SetCellTile(*Ebenen_List_Anfang->Next, 3, 4, 55);  // a change only the copy holds
+    Level_Datei = mein;
+    Begin_Recovery();
+    Script(test::editor_keys::LeavePattern + "wait 30000\nkey Space\n");
+    Edit_Level();
+    WaitInABox();
+    ASSERT_TRUE(Exists(RecoveryName));
+    EXPECT_EQ(test::read_text(RecoveryOwner), mein);
+    End_Recovery();
+    Kill_Level();
+    const std::vector<Byte> copy = test::read_file(RecoveryName);
+
+    Script(Beenden);  // another file: no offer
+    Edit(anderer);
+    EXPECT_EQ(test::read_file(RecoveryName), copy);
+    Script("key Space\n" + Ja + "\n" + LevelSpeichern + "\n" + Ja + "\n" + Beenden);
+    Edit(mein);
+    EXPECT_FALSE(Exists(RecoveryName));
+    EXPECT_FALSE(Exists(RecoveryOwner));
+    ASSERT_TRUE(Read_Level_For_Editor(mein).ok);
+    EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 55);
+    Kill_Level();
+}
+
 // A damaged copy gets the failure box and stays; a copy not taken goes to a
 // rescue file before this run's copy takes its place.
 TEST_F(EditorLevel, ACopyNotTakenIsKept) {
