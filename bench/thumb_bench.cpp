@@ -4,6 +4,7 @@
 // program's bare start (--version) as the anchor; and the work inside the
 // program beside a plain read of the same level file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,19 +38,30 @@ std::string LevelOf(benchmark::State& state) {
     return level == Largest ? fs::absolute(level).string() : level;
 }
 
-void Run(benchmark::State& state, const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) state.SkipWithError(command.c_str());
+// User and system time of the ended child processes, in ms.
+double ChildCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs command in every iteration; "child_cpu_ms" is the processor time the
+// command took, which the load of the machine does not stretch as it does
+// the wall time.
+void RunCommand(benchmark::State& state, const std::string& command) {
+    const double before = ChildCpuMs();
+    for (auto _ : state)
+        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) state.SkipWithError(command.c_str());
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - before) / double(state.iterations());
 }
 
 void BM_ThumbCommand(benchmark::State& state) {
-    const std::string command = Lvltool + " thumb " + LevelOf(state) + " thumb.png --size " + std::to_string(Size);
-    for (auto _ : state) Run(state, command);
+    RunCommand(state, Lvltool + " thumb " + LevelOf(state) + " thumb.png --size " + std::to_string(Size));
 }
 
 // Anchor: the same program started and ended without work.
-void BM_ProgramStart(benchmark::State& state) {
-    for (auto _ : state) Run(state, Lvltool + " --version");
-}
+void BM_ProgramStart(benchmark::State& state) { RunCommand(state, Lvltool + " --version"); }
 
 void BM_ThumbInProgram(benchmark::State& state) {
     const std::string level = LevelOf(state);
