@@ -15,8 +15,7 @@ namespace {
 constexpr size_t TextFieldSize = 256;
 constexpr size_t MaxTextLength = 255;
 constexpr size_t LinkSize = 4;
-constexpr size_t IdentifierSize = 2;
-constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;  // far above the largest level
+constexpr size_t IdentifierSize = LevelChunkIdentifierBytes;
 
 // ---------------------------------------------------------------- record layouts
 

@@ -5,6 +5,11 @@
 
 #include "level/level_lists.h"
 
+// The bytes of a level file the readers take at most (far above the largest
+// level), and the identifier before each record.
+constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;
+constexpr size_t LevelChunkIdentifierBytes = 2;
+
 // Result of reading a level file. On failure no level stays in memory.
 struct LevelReadResult {
     bool ok = false;

@@ -153,6 +153,9 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     const size_t cells = map.find("<data encoding=\"csv\">\n") + 22;
     map.replace(cells, 1, "2147483652");  // the first cell flipped
     test::write_file("karten/flip.tmx", std::vector<Byte>(map.begin(), map.end()));
+    std::string no_hero = test::read_text("karten/demo.tmx");
+    no_hero.replace(no_hero.find("type=\"held\""), 11, "type=\"notiz\"");
+    test::write_file("karten/ohne.tmx", std::vector<Byte>(no_hero.begin(), no_hero.end()));
     test::write_file("old.lvl", {'a', 'l', 't'});
     // A tile set named by nothing, by a pipe, by a link to itself.
     const std::string named = test::read_text("karten/demo.tmx");
@@ -175,7 +178,10 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
           Case{"fromtmx karten/kreis.tmx old.lvl", "karten/kreis.tsx lässt sich nicht lesen: Verweisschleife."},
           Case{"fromtmx karten/flip.tmx old.lvl",
                "karten/flip.tmx: Ebene vorne: gespiegelte oder gedrehte Kachel in Zeile 1, "
-               "Spalte 1; das Spiel kann sie nicht zeichnen."}}) {
+               "Spalte 1; das Spiel kann sie nicht zeichnen."},
+          Case{"fromtmx karten/ohne.tmx old.lvl",
+               "karten/ohne.tmx: Die Karte hat keinen Helden (ein Objekt vom Typ held); das Spiel kann sie nicht "
+               "spielen."}}) {
         const ToolRun r = lvltool(c.args);
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
