@@ -544,6 +544,14 @@ void TemporaryFile::discard() {
     path_.clear();
 }
 
+std::string link_aside(const std::string& path) {
+    for (;;) {
+        const std::string aside = temporary_name(path, ++temporaries_made);
+        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (errno != EEXIST) return "";
+    }
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};

@@ -354,6 +354,11 @@ private:
     std::string target_, path_;
 };
 
+// A second name for the file at path, made exclusively beside it under a
+// temporary name (a hard link), so that it can be put back after path was
+// replaced; "" when none can be made.
+std::string link_aside(const std::string& path);
+
 // Both name one existing file (the same device and inode), through links too.
 bool same_file(const std::string& a, const std::string& b);
 // There is a file at path (as written) that may not be written: no write

@@ -49,6 +49,12 @@ LevelBytes level(Byte filler) {
 const std::string SecondByteNote =
     "lvltool: Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.\n";
 
+// A tile set file without its property Name: a tile set new to the level.
+std::string WithoutName(std::string tsx) {
+    const size_t name = tsx.find("<property name=\"Name\"");
+    return tsx.erase(name, tsx.find('\n', name) + 1 - name);
+}
+
 class LvltoolTest : public ::testing::Test {
 protected:
     test::TempDir dir_;
@@ -166,7 +172,8 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     };
     for (const Case& c :
          {Case{"fromtmx karten/fehlt.tmx old.lvl", "karten/fehlt.tmx lässt sich nicht lesen: Datei nicht gefunden."},
-          Case{"fromtmx karten/leer.tmx old.lvl", "karten/leer.tmx: ein Kachelsatz nennt keine Datei (source ist leer)."},
+          Case{"fromtmx karten/leer.tmx old.lvl",
+               "karten/leer.tmx: ein Kachelsatz nennt keine Datei (source ist leer)."},
           Case{"fromtmx karten/rohr.tmx old.lvl", "karten/rohr.tsx ist keine Datei, sondern eine Pipe."},
           Case{"fromtmx karten/kreis.tmx old.lvl", "karten/kreis.tsx lässt sich nicht lesen: Verweisschleife."},
           Case{"fromtmx karten/flip.tmx old.lvl",
@@ -238,9 +245,7 @@ TEST_F(LvltoolTest, FilesBesideTheMapNeverReplaceAPersonsOwn) {
     }
 
     // Without its name the tile set is a new one of the level: tiles.dat beside the map.
-    std::string unnamed = test::read_text("in_tiles.tsx");
-    const size_t name = unnamed.find("<property name=\"Name\"");
-    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
+    const std::string unnamed = WithoutName(test::read_text("in_tiles.tsx"));
     test::write_file("in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
     test::write_file("tiles.dat", {'e', 'i', 'g', 'e', 'n'});
     const ToolRun r = lvltool("fromtmx in.tmx back.lvl");
@@ -256,26 +261,33 @@ TEST_F(LvltoolTest, FilesBesideTheMapNeverReplaceAPersonsOwn) {
 }
 
 // Each file operation failing in turn: a conversion has written every one of
-// its files, or it ends with 1 and the folder is as it was, with no
-// temporary file, no new tile set and no new folder in it.
+// its files, or it ends with 1 and the folder is as it was: no temporary
+// file, no new tile set or folder, and a file it replaced back as it was.
 TEST_F(LvltoolTest, AConversionWritesAllItsFilesOrNone) {
     test::write_file("in.lvl", level(0).bytes);
     ASSERT_EQ(lvltool("totmx in.lvl karte/in.tmx").code, 0);
-    std::string unnamed = test::read_text("karte/in_tiles.tsx");
-    const size_t name = unnamed.find("<property name=\"Name\"");
-    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
-    test::write_file("karte/in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
-    for (const std::string command : {"totmx in.lvl neu/in.tmx", "fromtmx karte/in.tmx out.lvl"}) {
-        std::string hit;
+    const std::string unnamed = WithoutName(test::read_text("karte/in_tiles.tsx"));
+    const std::string edited = test::read_text("karte/in.tmx") + "<!-- von Hand -->\n";
+    // A tile set that lost its name (a new one for fromtmx) and a map edited by hand.
+    const auto reset = [&] {
+        for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        test::write_file("karte/in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
+        test::write_file("karte/in.tmx", std::vector<Byte>(edited.begin(), edited.end()));
+    };
+    for (const std::string command :
+         {"totmx in.lvl neu/in.tmx", "fromtmx karte/in.tmx out.lvl", "totmx in.lvl karte/in.tmx --force"}) {
+        reset();
         ASSERT_EQ(lvltool(command).code, 0) << command;
         const std::map<std::string, std::string> whole = test::tree();
-        for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        reset();
         const std::map<std::string, std::string> before = test::tree();
+        ASSERT_NE(whole, before) << command;
+        std::string hit;
         for (int n = 1; n < 1000 && hit.find("no fault") == std::string::npos; ++n) {
             const ToolRun r = lvltool(command, "LUMA_FILE_FAULT=" + std::to_string(n) + ":full");
             hit += r.err.find("LUMA_FILE_FAULT") == std::string::npos ? "no fault" : r.err;
             EXPECT_EQ(test::tree(), r.code == 0 ? whole : before) << command << " " << n << r.err;
-            for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+            reset();
         }
         for (const char* operation : {"create", "write", "close", "rename"})
             EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
