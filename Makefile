@@ -25,9 +25,10 @@ run: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Installed as a game: the game and the intro in $(PREFIX)/games, the tools in
-# $(PREFIX)/bin, the data set in $(PREFIX)/share/luma_dat, with manual pages,
-# menu entry, icons and AppStream metadata; DESTDIR puts it all below a folder.
+# Installed as a game: the game, the intro and the tools (as tak-jr-tilecut,
+# tak-jr-lvltool, tak-jr-pictool) in $(PREFIX)/games, the data set in
+# $(PREFIX)/share/games/tak-jr, with manual pages, menu entry, icons, the level
+# type and its thumbnailer and AppStream metadata; DESTDIR puts it all below a folder.
 PREFIX ?= /usr/local
 INSTALL_BUILD ?= build-install
 INSTALLED_FLAGS = -DLUMA_TESTS=OFF -DLUMA_INSTALLED_DATA=ON
@@ -36,7 +37,9 @@ install: deps
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
 
-# The Debian package, built with Debian's hardening flags, into this folder.
+# The Debian package, built with Debian's hardening flags, into this folder;
+# its files dated by the changelog's latest entry, so the same sources give
+# the same package.
 DEB_BUILD ?= build-deb
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: deps
@@ -44,12 +47,14 @@ deb: deps
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)" >/dev/null
+	cd $(DEB_BUILD) && SOURCE_DATE_EPOCH=$$(dpkg-parsechangelog -l $(CURDIR)/dist/changelog -STimestamp) \
+	  cpack -D CPACK_OUTPUT_FILE_PREFIX="$(CURDIR)" >/dev/null
 
-# The package checked (lintian, menu entry, AppStream, manual pages), then
-# installed, played from an empty folder, and removed without a trace.
+# The package checked (lintian, menu entry, AppStream, manual pages, packing),
+# then installed, played from an empty folder, a level opened as the desktop
+# opens it, and removed without a trace.
 package-test: deb
-	@scripts/deps.sh lintian desktop-file-utils appstream man-db
+	@scripts/deps.sh lintian desktop-file-utils appstream man-db dpkg-dev shared-mime-info xdg-utils libfile-mimeinfo-perl
 	scripts/package_test.sh $(DEB_BUILD)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.

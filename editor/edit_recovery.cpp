@@ -23,12 +23,14 @@ namespace Tak_Edit {
 // Not a level's ".lvl", so no level chooser lists it; "-" is a character the
 // name box does not take, so no level typed in the editor is named so.
 const std::string RecoveryPattern = "tak-edit-*.wdh";
+const std::string RecoveryOwnerPattern = "tak-edit-*.wdd";
 const std::string RecoveryLock = "tak-edit.lck";
 
 namespace {
 
 const std::string CopyStem = "tak-edit-";
 const std::string CopyExt = ".wdh";
+const std::string OwnerExt = ".wdd";
 
 bool Following = false;  // Edit() runs
 bool Armed = false;      // the timed procedure will write the copy
@@ -45,6 +47,9 @@ std::string Whole_Path(const std::string& Name) {
 
 std::string Copy_Name(uint32_t Slot) { return CopyStem + std::to_string(Slot) + CopyExt; }
 
+// Beside a copy: the file outside the data directory its level came from.
+std::string Owner_Name(uint32_t Slot) { return CopyStem + std::to_string(Slot) + OwnerExt; }
+
 // The number in a copy's name; 0 for any other name.
 uint32_t Copy_Slot(const std::string& Name) {
     if (Name.size() <= CopyStem.size() + CopyExt.size() || Name.size() > CopyStem.size() + CopyExt.size() + 4)
@@ -55,6 +60,27 @@ uint32_t Copy_Slot(const std::string& Name) {
     return Copy_Name(Slot) == Name ? Slot : 0;
 }
 
+// The file outside the data directory copy Slot belongs to; "" for a level of
+// the data directory, saved under its own name.
+std::string Copy_Owner(uint32_t Slot) {
+    std::string Why;
+    return platform::read_whole_file(Assign(Owner_Name(Slot)), 4096, Why).value_or("");
+}
+
+// This run's copy names the file the open level is saved to when that lies outside.
+void Note_Copy_Owner() {
+    const std::string Owner = Owner_Name(OwnSlot);
+    if (Level_Datei.empty() || Level_Datei[0] != '/')
+        platform::erase_file(Assign(Owner));
+    else if (!platform::write_whole_file(Assign(Owner), Level_Datei.data(), Level_Datei.size()))
+        std::fprintf(stderr, "Wiederherstellungskopie: %s nicht geschrieben.\n", Whole_Path(Owner).c_str());
+}
+
+void Erase_Copy(uint32_t Slot) {
+    platform::erase_file(Assign(Copy_Name(Slot)));
+    platform::erase_file(Assign(Owner_Name(Slot)));
+}
+
 // The timed procedure: the open level, while it has changes no save holds.
 // It stays changed; a failed write is tried again after the next change.
 void Write_Recovery() {
@@ -62,9 +88,10 @@ void Write_Recovery() {
     if (!Level_Unsaved() || OwnSlot == 0) return;
     const LevelWriteResult Written = Write_Level(Copy_Name(OwnSlot));
     Level_Geaendert = true;
-    if (Written.ok)
+    if (Written.ok) {
         Owned = true;
-    else
+        Note_Copy_Owner();
+    } else
         std::fprintf(stderr, "Wiederherstellungskopie nicht geschrieben: %s\n", Written.message.c_str());
 }
 
@@ -94,17 +121,23 @@ struct Copy {
     std::string Name;
     uint32_t Slot;
     std::filesystem::file_time_type Written;
+    std::string Owner;  // Copy_Owner
 };
 
-// The copies whose editors have ended, each claimed, newest first.
-std::vector<Copy> Claim_Ended_Copies() {
+// The copies whose editors have ended, each claimed, newest first. With Datei
+// only the copies of that file; a claim on any other is given back at once.
+std::vector<Copy> Claim_Ended_Copies(const std::string& Datei) {
     std::vector<Copy> Copies;
     for (const std::string& Name : platform::find_files(VMM_Dir + RecoveryPattern)) {
         const uint32_t Slot = Copy_Slot(Name);
         std::error_code Missing;
         const auto Written = std::filesystem::last_write_time(Assign(Name), Missing);
         if (Slot == 0 || Missing || (Slot != OwnSlot && !Locks.claim(Slot))) continue;
-        Copies.push_back({Name, Slot, Written});
+        std::string Owner = Copy_Owner(Slot);
+        if (Datei.empty() || Owner == Datei)
+            Copies.push_back({Name, Slot, Written, std::move(Owner)});
+        else if (Slot != OwnSlot)
+            Locks.release(Slot);
     }
     std::stable_sort(Copies.begin(), Copies.end(), [](const Copy& A, const Copy& B) { return A.Written > B.Written; });
     return Copies;
@@ -119,26 +152,37 @@ void Keep_As_Rescue(const Copy& C) {
                      platform::error_meaning(platform::dos_error_code()));
         return;
     }
-    platform::console_writeln("Wiederherstellungskopie gesichert in " + Whole_Path(Name));
+    platform::erase_file(Assign(Owner_Name(C.Slot)));
+    platform::console_writeln("Wiederherstellungskopie" + (C.Owner.empty() ? "" : " von " + C.Owner) +
+                              " gesichert in " + Whole_Path(Name));
     OutBoxKey("HINWEIS:", "KOPIE GESICHERT IN " + Name);
 }
 
-// The copy as the open, changed level, or kept as a rescue file.
-void Offer_Copy(const Copy& C) {
+// The copy as the open, changed level, to be saved where its level came
+// from (true), or kept as a rescue file.
+bool Offer_Copy(const Copy& C) {
     const LevelReadResult Read = Read_Level_For_Editor(C.Name);
     if (!Read.ok) {
         FailureBox("NACHRICHT:", Read.note, Read.message);
-        return Keep_As_Rescue(C);
+        Keep_As_Rescue(C);
+        return false;
     }
-    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Level->Name);
+    if (!C.Owner.empty()) platform::console_writeln("Wiederherstellungskopie von " + C.Owner);
+    // The box holds 20 characters of the name beside its text.
+    const std::string Named = C.Owner.empty() ? Level->Name : std::filesystem::path(C.Owner).filename().string();
+    OutBoxKey("HINWEIS:", "UNGESPEICHERTER LEVEL GEFUNDEN: " + Named.substr(0, 20));
     if (Ask("WIEDERHERSTELLEN?") != IdJa) {
         Kill_Level();
-        return Keep_As_Rescue(C);
+        Keep_As_Rescue(C);
+        return false;
     }
     Level_Geaendert = true;
-    if (OwnSlot == 0) return;  // nothing is written here: the copy stays for the next start
+    Level_Datei = C.Owner;
+    if (!C.Owner.empty()) Read_Beside(C.Owner);
+    if (OwnSlot == 0) return true;  // nothing is written here: the copy stays for the next start
     OwnSlot = C.Slot;  // its number is this run's now, and the copy the open level's
     Owned = true;
+    return true;
 }
 
 }  // namespace
@@ -151,14 +195,17 @@ void Note_Change() {
 
 void Remove_Recovery() {
     Disarm();
-    if (Owned) platform::erase_file(Assign(Copy_Name(OwnSlot)));
+    if (Owned) Erase_Copy(OwnSlot);
     Owned = false;
 }
 
 void Begin_Recovery() {
     Following = true;
     Armed = Owned = false;
-    OwnSlot = VMM_Read_Only_Reason().empty() && Locks.open(Assign(RecoveryLock)) ? Locks.claim_free() : 0;
+    // A number whose copy is left is not taken: that copy may belong to a file
+    // this run does not offer it for.
+    const auto No_Copy = [](uint32_t Slot) { return !FileExists(Copy_Name(Slot)); };
+    OwnSlot = VMM_Read_Only_Reason().empty() && Locks.open(Assign(RecoveryLock)) ? Locks.claim_free(No_Copy) : 0;
     platform::set_rescue_procedure(Rescue_On_Exit);
     platform::set_unsaved_check(Level_Unsaved);
 }
@@ -176,18 +223,20 @@ void End_Recovery() {
 
 std::string Recovery_Copy() { return OwnSlot == 0 ? "" : Copy_Name(OwnSlot); }
 
-void Offer_Recovery() {
+bool Offer_Recovery(const std::string& Datei) {
     const uint32_t Started = OwnSlot;
-    const std::vector<Copy> Copies = Claim_Ended_Copies();
+    const std::vector<Copy> Copies = Claim_Ended_Copies(Datei);
+    bool Taken = false;
     for (const Copy& C : Copies) {
         if (Level_Da)
             Keep_As_Rescue(C);  // one level is open already
         else
-            Offer_Copy(C);
+            Taken = Offer_Copy(C);
     }
     for (const Copy& C : Copies)
         if (C.Slot != OwnSlot) Locks.release(C.Slot);
     if (Started != OwnSlot) Locks.release(Started);
+    return Taken;
 }
 
 }  // namespace Tak_Edit

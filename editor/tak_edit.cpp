@@ -12,6 +12,7 @@
 #include "memory/vmm.h"
 #include "platform/platform.h"
 #include "ui/tak_menu.h"
+#include "ui/tak_texte.h"
 
 namespace Tak_Edit {
 
@@ -27,6 +28,7 @@ TBereich PBer{}, LBer{};
 Byte Modus = CPattern;
 Byte WesenArt = 0;
 Integer WesenNr = 0;
+std::string Level_Datei;
 
 void Tak_Edit_Init() {
     Select = 1;
@@ -39,6 +41,7 @@ void Tak_Edit_Init() {
     Modus = CPattern;
     WesenArt = 0;
     WesenNr = 0;
+    Level_Datei.clear();
     End_Recovery();
 }
 
@@ -79,28 +82,66 @@ std::string AskExistingFile() {
 
 enum class Saved { Yes, Cancelled, Failed };
 
-Saved SaveOpenLevel() {
-    const std::string Name = Level->Name;
-    // The recovery copies' names (in any case) are no level's.
-    if (!platform::is_plain_name(Name) || platform::wildcard_match(RecoveryPattern, Name) ||
-        platform::wildcard_match(RecoveryLock, Name)) {
-        OutBoxKey("NACHRICHT:", "LEVELNAME IST KEIN GUELTIGER DATEINAME.");
-        return Saved::Failed;
-    }
-    if (!VMM_Read_Only_Reason().empty()) {
-        FailureBox("NACHRICHT:", "DATENVERZEICHNIS NICHT BESCHREIBBAR.",
-                   "Level " + Name + " nicht gespeichert: das Datenverzeichnis ist nicht beschreibbar (" +
-                       VMM_Read_Only_Reason() + ").");
-        return Saved::Failed;
-    }
-    if (FileExists(Name) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
-    const LevelWriteResult written = Write_Level(Name);
+bool IsWholePath(const std::string& Name) { return !Name.empty() && Name[0] == '/'; }
+
+bool Exists(const std::string& Target) {
+    if (!IsWholePath(Target)) return FileExists(Target);
+    std::error_code Ignored;
+    return std::filesystem::is_regular_file(Target, Ignored);
+}
+
+// False, with the box, while nothing can be written in the data directory.
+bool DataDirWritable(const std::string& Name) {
+    if (VMM_Read_Only_Reason().empty()) return true;
+    FailureBox("NACHRICHT:", "DATENVERZEICHNIS NICHT BESCHREIBBAR.",
+               "Level " + Name + " nicht gespeichert: das Datenverzeichnis ist nicht beschreibbar (" +
+                   VMM_Read_Only_Reason() + ").");
+    return false;
+}
+
+// Writes the open level to Target (a whole path or a name in the data
+// directory), asking before overwriting.
+Saved WriteTo(const std::string& Target) {
+    if (!IsWholePath(Target) && !DataDirWritable(Target)) return Saved::Failed;
+    if (Exists(Target) && Ask("DATEI UEBERSCHREIBEN?") != IdJa) return Saved::Cancelled;
+    const LevelWriteResult written = Write_Level(Target);
     if (written.ok) {
         Remove_Recovery();
         return Saved::Yes;
     }
     FailureBox("NACHRICHT:", written.note, written.message);
     return Saved::Failed;
+}
+
+// A name a level may be saved under in the data directory: plain, and none
+// of the recovery copies' files (in any case).
+bool SavableName(const std::string& Name) {
+    if (platform::is_plain_name(Name) && !platform::wildcard_match(RecoveryPattern, Name) &&
+        !platform::wildcard_match(RecoveryOwnerPattern, Name) && !platform::wildcard_match(RecoveryLock, Name))
+        return true;
+    OutBoxKey("NACHRICHT:", "LEVELNAME IST KEIN GUELTIGER DATEINAME.");
+    return false;
+}
+
+// The file the level came from cannot be written: the save goes into the data
+// directory under the file's name, where later saves follow.
+Saved SaveBesideData() {
+    const std::string Name = std::filesystem::path(Level_Datei).filename().string();
+    if (!SavableName(Name)) return Saved::Failed;
+    const Saved Done = WriteTo(Name);
+    if (Done != Saved::Yes) return Done;
+    std::error_code Ignored;
+    const std::string Where = std::filesystem::absolute(Assign(Name), Ignored).string();
+    const std::string Story = Tak_Texte::NichtBeschreibbarStory(Level_Datei, Where);
+    Level_Datei = Name;
+    FailureBox("HINWEIS:", Tak_Texte::NichtBeschreibbar, Story);
+    return Saved::Yes;
+}
+
+Saved SaveOpenLevel() {
+    if (IsWholePath(Level_Datei)) return platform::can_replace(Level_Datei) ? WriteTo(Level_Datei) : SaveBesideData();
+    const std::string Name = Level_Datei.empty() ? Level->Name : Level_Datei;
+    return SavableName(Name) ? WriteTo(Name) : Saved::Failed;
 }
 
 // Offers to save a changed level, then releases it. A save that was tried
@@ -113,6 +154,22 @@ bool Discard_Level() {
         Kill_Level();
     }
     Remove_Recovery();
+    Level_Datei.clear();
+    Read_Beside("");
+    return true;
+}
+
+// The level file named on the command line as the open level, saved back
+// there; false (after the failure box) when it cannot be read.
+bool Open_File(const std::string& Datei) {
+    Read_Beside(Datei);
+    const LevelReadResult read = Read_Level_For_Editor(Datei);
+    if (!read.ok) {
+        Read_Beside("");
+        FailureBox("NACHRICHT:", read.note, read.message);
+        return false;
+    }
+    Level_Datei = Datei;
     return true;
 }
 
@@ -155,7 +212,10 @@ PMenu LevelDataMenu() {
 bool ChangeLevelData(Word Id) {
     TLevel& L = *Level;
     switch (Id) {
-        case IdName: L.Name = InBox("NAME?", CFileValidate, FileNameChars); break;
+        case IdName:
+            L.Name = InBox("NAME?", CFileValidate, FileNameChars);
+            Level_Datei.clear();
+            break;
         case IdErsteller: L.Ersteller = InBox("ERSTELLER?", CValidate, 20); break;
         case IdDatum: L.Datum = InBox("DATUM?", CNumValidate, 10); break;
         case IdKommentar: L.Kommentar = InBox("KOMMENTAR?", CValidate, 20); break;
@@ -200,14 +260,15 @@ Word Ask(const std::string& Titel) {
     return MenuOnce(NewMenu(Titel, NewMenuItem("JA", IdJa, NewMenuItem("NEIN", 2, nullptr))));
 }
 
-void Edit() {
+void Edit(const std::string& Datei) {
     Release_Held();  // a hero left from a game belongs to no level of the editor
     Level_Da = false;
     Level_Geaendert = false;
     const std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
     const Session Running;
     try {
-        Offer_Recovery();
+        // A copy of the file an earlier run left comes before the file.
+        if (!Offer_Recovery(Datei) && !Datei.empty() && !Open_File(Datei)) return;
         while (MainMenuChoice(Menu(HMen.get()))) {
         }
     } catch (...) {
@@ -240,6 +301,7 @@ void Save_Level() {
 void Change_Level_Name() {
     if (!Level_Da) return NoLevelNote();
     Level->Name = InBox("NEUER LEVELNAME?", CFileValidate, FileNameChars);
+    Level_Datei.clear();
     Note_Change();
 }
 

@@ -64,12 +64,20 @@ void Tak_Edit_Init();
 // copy left by an earlier run is offered first. A quit request (a closed
 // window) with a changed level writes it to a rescue file first; so does
 // platform::rescue() while the editor runs.
-void Edit();
+// Datei: a level file (a whole path) opened first and saved back there; one
+// that cannot be read gets the failure box and Edit returns at once.
+void Edit(const std::string& Datei = "");
+// Where the open level is saved: a whole path (the file it was opened from),
+// a name in the data directory, or "" for its Name there. A new or loaded
+// level and a new name clear it.
+extern std::string Level_Datei;
 void New_Level();
 void Load_Level();
-// Writes the open level under its Name (asking before overwriting). A name
-// that is not a plain file name, or a failed write, gives a message box and
-// keeps the level and Level_Geaendert.
+// Writes the open level to Level_Datei, else under its Name (asking before
+// overwriting). A file it cannot write sends the save into the data directory
+// under the file's name, and says so. A name that is not a plain file name,
+// or a failed write, gives a message box and keeps the level and
+// Level_Geaendert.
 void Save_Level();
 void Change_Level_Name();
 // "Donnersta, 15.6.1995 12:0 Uhr": the present date and time.
@@ -92,6 +100,7 @@ Word Ask(const std::string& Titel);
 // loaded level, leaving the editor and a rescue file written on a quit remove
 // it. No editor touches a copy of another that still runs.
 extern const std::string RecoveryPattern;
+extern const std::string RecoveryOwnerPattern;
 extern const std::string RecoveryLock;
 constexpr uint64_t RecoveryDelayMs = 30000;
 // The open level changed.
@@ -105,10 +114,13 @@ void End_Recovery();
 // The name of this run's copy; "" when it writes none.
 std::string Recovery_Copy();
 // The copies of editors that have ended, newest first, each once: the first
-// taken ("JA") becomes the open, changed level and this run's copy; one not
-// taken, damaged, or found after a level was taken becomes a new rescue file
-// "rettNNNN.lvl", said in a box.
-void Offer_Recovery();
+// taken ("JA") becomes the open, changed level and this run's copy, to be saved
+// where the level it copies was (a copy of a file outside the data directory
+// names that file in its owner file, RecoveryOwnerPattern with the copy's N);
+// one not taken, damaged, or found after a level was taken becomes a new rescue
+// file "rettNNNN.lvl", said in a box. With Datei (a whole path) only copies of
+// that file are offered; the others stay. True when a copy was taken.
+bool Offer_Recovery(const std::string& Datei = "");
 
 // ---------------------------------------------------------------- editing loop
 

@@ -8,6 +8,7 @@
 #include "game/tak_play.h"
 #include "gfx/afs.h"
 #include "gfx/ags.h"
+#include "level/level_file.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
 #include "platform/platform.h"
@@ -20,12 +21,19 @@ constexpr Word IdEditor = 1;
 constexpr Word IdEnde = 2;
 constexpr Word IdTesten = 3;
 constexpr int NoLibPic = 1;
+constexpr char EditorOption[] = "--editor";
 
 constexpr char Usage[] =
-    "Aufruf: tak_jr [Optionen]\n"
+    "Aufruf: tak_jr [Optionen] [--editor] [LEVEL.lvl]\n"
     "Das Jump-and-Run mit seinem Level-Editor. Im Startmenü \"HAUPTMENUE\" wählen Cursor\n"
     "hoch/runter und Enter: \"TESTEN\" spielt eine Leveldatei (etwa demo.lvl; ein Name\n"
     "mit * zeigt die passenden zur Auswahl), \"EDITOR\" öffnet den Editor, \"ENDE\" beendet.\n"
+    "\n"
+    "  LEVEL.lvl   spielt diese Leveldatei, wo sie auch liegt (Bilder und Kachelsätze\n"
+    "              neben ihr zuerst), dann folgt das Startmenü\n"
+    "  --editor    öffnet den Editor, mit LEVEL.lvl diesen Level; Speichern schreibt\n"
+    "              in die Datei zurück, ist sie nicht beschreibbar, unter ihrem Namen\n"
+    "              ins Datenverzeichnis\n"
     "\n"
     "Im Spiel:\n"
     "  Cursor links/rechts  gehen\n"
@@ -70,6 +78,32 @@ void Testen(Integer& Geld, Integer& Konto, Integer& Leben) {
     if (!result.played) FailureBox("NACHRICHT:", result.note, result.message);
 }
 
+// What the command line asks for: the editor, and a level file.
+struct Aufruf {
+    bool Editor = false;
+    std::string Datei;
+};
+
+Aufruf Read_Args(const std::vector<std::string>& Args) {
+    Aufruf A;
+    for (const std::string& Arg : Args) {
+        if (Arg == EditorOption)
+            A.Editor = true;
+        else
+            A.Datei = Arg;
+    }
+    return A;
+}
+
+// A level file named on the command line, played as "TESTEN" plays one; its
+// pictures are looked for beside it first.
+void Play_File(const std::string& Datei, Integer& Geld, Integer& Konto, Integer& Leben) {
+    Read_Beside(Datei);
+    const PlayResult result = Play(Datei, Geld, Konto, Leben);
+    Read_Beside("");
+    if (!result.played) FailureBox("NACHRICHT:", result.note, result.message);
+}
+
 // Without the font and palette of "lib.pic" every screen would stay black.
 bool MenPicLoaded() { return MenPic.Magic == Pic_Magic && VMM_Size(MenPic.Image) > 0; }
 
@@ -85,11 +119,18 @@ void SayWhyLibPicIsMissing() {
 }  // namespace
 
 const platform::ProgramInfo& TakJR_Program() {
-    static const platform::ProgramInfo info{"tak_jr", "1.0", Usage, {"lib.pic"}};
+    static const platform::ProgramInfo info{.name = "tak_jr",
+                                            .version = "1.0",
+                                            .usage = Usage,
+                                            .data_files = {"lib.pic"},
+                                            .max_args = 2,
+                                            .own_options = {EditorOption},
+                                            .file_args = true};
     return info;
 }
 
-int TakJR(const std::vector<std::string>&) {
+int TakJR(const std::vector<std::string>& Args) {
+    const Aufruf Auf = Read_Args(Args);
     Afs_Report_Failures = true;
     Start_Modules();
     platform::say_data_dir();
@@ -103,6 +144,10 @@ int TakJR(const std::vector<std::string>&) {
     // Freed also when a closed window unwinds the program.
     std::unique_ptr<TMenu, void (*)(PMenu)> HMen(MainMenu(), KillMenu);
     Integer Geld = 0, Konto = 0, Leben = 3;
+    if (Auf.Editor)
+        Tak_Edit::Edit(Auf.Datei);
+    else if (!Auf.Datei.empty())
+        Play_File(Auf.Datei, Geld, Konto, Leben);
     bool Ende = false;
     while (!Ende) {
         switch (Menu(HMen.get())) {

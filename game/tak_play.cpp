@@ -10,11 +10,10 @@
 #include "memory/vmm.h"
 #include "ui/tak_menu.h"
 #include "view/layer_view.h"
+#include "view/placement.h"
 
 namespace {
 
-constexpr Integer ViewWidth = 288;
-constexpr Integer ViewHeight = 160;
 constexpr Integer FrameMs = 30;
 constexpr int TilesAcross = 19;
 constexpr int TilesDown = 11;
@@ -158,7 +157,7 @@ bool Draw() {
     if (!scratch.get()) return false;
     V_Base_Screen = scratch.get();
     Draw_Layers<TilesAcross, TilesDown>({16, 16, XScreen, YScreen, 1, &GameStyles, EntityStep});
-    AGS_Screen_Copy(16, 16, 16, 8, ViewWidth, ViewHeight, scratch.get(), PSchirm);
+    AGS_Screen_Copy(16, 16, 16, 8, GameViewWidth, GameViewHeight, scratch.get(), PSchirm);
     V_Base_Screen = PSchirm;
     return true;
 }
@@ -172,14 +171,9 @@ void Draw_Zahlen(Longint Geld, Longint Konto, Longint Leben) {
 Byte C2N(char Was) { return Was >= '0' && Was <= '9' ? Byte(Was - '0') : 0; }
 
 void Place_Camera() {
-    XScreen = Integer(Held->pX - 144);
-    YScreen = Integer(Held->pY - 100);
-    if (XScreen < 0) XScreen = 0;
-    if (YScreen < 0) YScreen = 0;
-    const Word MaxX = Word(Level->dX * 16 - ViewWidth);
-    const Word MaxY = Word(Level->dY * 16 - ViewHeight);
-    if (XScreen > MaxX) XScreen = Integer(MaxX);
-    if (YScreen > MaxY) YScreen = Integer(MaxY);
+    const TCamera C = Camera_On(Held->pX, Held->pY, Level->dX, Level->dY);
+    XScreen = C.X;
+    YScreen = C.Y;
 }
 
 void Keys_To_Flags() {

@@ -446,6 +446,12 @@ LevelReadResult Load(const std::string& Name) { return ReadLevel(Name, false); }
 
 LevelReadResult Read_Level_For_Editor(const std::string& Name) { return ReadLevel(Name, true); }
 
+void Read_Beside(const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    if (Path.empty() || slash == std::string::npos) return platform::set_beside_dir("", {});
+    platform::set_beside_dir(Path.substr(0, slash + 1), {"*.cel", "*.pic", "*.dat"});
+}
+
 LevelWriteResult Write_Level(const std::string& Name) {
     if (Level == nullptr) return NotSaved(Name, "kein Level offen.", "KEIN LEVEL GEOEFFNET.");
     const std::string target = Assign(Name);

@@ -25,6 +25,9 @@ struct LevelReadResult {
 // an identifier, or whose dX x dY is not 1 to 32767, is refused: the level is
 // released again and Held stays as it was.
 LevelReadResult Load(const std::string& Name);
+// The pictures and tile sets beside level file Path (a whole path) are read
+// from its folder first, before the data directories; "" ends that.
+void Read_Beside(const std::string& Path);
 // The editor's reading core: also loads platform, switch and hero pictures and
 // sets Level_Da := true, Level_Geaendert := false (both false when refused).
 LevelReadResult Read_Level_For_Editor(const std::string& Name);

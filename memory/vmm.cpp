@@ -274,7 +274,9 @@ void UseFallbackDirectory() {
 
 }  // namespace
 
-std::string Assign(const std::string& Name) { return platform::resolve_path(VMM_Dir + Name); }
+std::string Assign(const std::string& Name) {
+    return platform::resolve_path(!Name.empty() && Name[0] == '/' ? Name : VMM_Dir + Name);
+}
 
 bool VMM_GetMem(VMM_Handle& H, Word Size) {
     if (Size == 0) return false;

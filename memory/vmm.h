@@ -37,7 +37,8 @@ extern std::string VMM_Dir;
 extern void (*VMM_DiskOn)();
 extern void (*VMM_DiskOff)();
 
-// The path for Name inside VMM_Dir (DOS names: exact, then case-insensitive).
+// The path for Name inside VMM_Dir (DOS names: exact, then case-insensitive);
+// a whole path (a file opened from elsewhere) stays where it is.
 std::string Assign(const std::string& Name);
 
 // A new block of Size bytes (1 or more), zero-filled; false for Size 0, and

@@ -54,8 +54,9 @@ void deliver_clock(const DateTime& t);
 bool replaying();
 void end_replay();
 
-// Recording (--record): the file with its head; at the end, how the run ended.
-bool start_recording(const std::string& path, const std::string& program);
+// Recording (--record): the file with its head (the program's own arguments
+// among it); at the end, how the run ended.
+bool start_recording(const std::string& path, const std::string& program, const std::vector<std::string>& args = {});
 void end_recording(const std::string& how, bool quit);
 // The window wrote a screenshot under name.
 void record_shot(const std::string& name);

@@ -28,6 +28,9 @@ int last_error = 0;
 
 // The shipped data set reads fall back to ("" = none).
 std::string shipped_dir;
+// The folder read first for names matching beside_masks ("" = none).
+std::string beside_dir;
+std::vector<std::string> beside_masks;
 
 // The temporary files this run has made (numbering their names).
 uint32_t temporaries_made = 0;
@@ -124,6 +127,21 @@ std::vector<std::string> merged(std::vector<std::string> own, const std::vector<
 }
 
 FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
+
+// A relative plain name (or pattern) the beside folder stands in front of.
+bool beside(const std::string& name) {
+    return !beside_dir.empty() && is_plain_name(name) &&
+           std::any_of(beside_masks.begin(), beside_masks.end(),
+                       [&](const std::string& mask) { return wildcard_match(mask, name); });
+}
+
+// The beside folder's file of name, or "" when it has none.
+std::string beside_file(const std::string& name) {
+    if (!beside(name)) return "";
+    const std::string path = resolve_path(join(beside_dir, name));
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) ? path : "";
+}
 
 // A regular file opened for reading. Opened without waiting, so that a pipe
 // with no writer cannot block; anything but a regular file is refused
@@ -332,7 +350,13 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
 
 void set_shipped_dir(const std::string& dir) { shipped_dir = dir; }
 
+void set_beside_dir(const std::string& dir, const std::vector<std::string>& masks) {
+    beside_dir = dir;
+    beside_masks = masks;
+}
+
 std::string read_path(const std::string& path) {
+    if (const std::string found = beside_file(path); !found.empty()) return found;
     const std::string own = resolve_path(path);
     if (!overlaid(path) || present(own)) return own;
     const std::string shipped = resolve_path(join(shipped_dir, path));
@@ -347,8 +371,10 @@ std::vector<std::string> find_files(const std::string& pattern) {
         return directory_names(in.empty() ? in : resolve_path(in),
                                [&](const std::string& n) { return wildcard_match(mask, n); });
     };
-    if (!overlaid(pattern)) return matching(dir);
-    return merged(matching(dir), matching(join(shipped_dir, dir)));
+    std::vector<std::string> found = matching(dir);
+    if (overlaid(pattern)) found = merged(found, matching(join(shipped_dir, dir)));
+    if (beside(pattern)) found = merged(matching(beside_dir), found);
+    return found;
 }
 
 int dos_error_code() { return last_error; }
@@ -370,7 +396,8 @@ File::~File() { close(); }
 
 bool File::open_read(const std::string& path) {
     close();
-    handle_ = open_regular(path);
+    const std::string in_front = beside_file(path);
+    handle_ = open_regular(in_front.empty() ? path : in_front);
     if (!handle_ && errno == ENOENT) {
         const std::string found = read_path(path);
         if (found != path) handle_ = open_regular(found);
@@ -532,6 +559,14 @@ void TemporaryFile::discard() {
     path_.clear();
 }
 
+std::string link_aside(const std::string& path) {
+    for (;;) {
+        const std::string aside = temporary_name(path, ++temporaries_made);
+        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (errno != EEXIST) return "";
+    }
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -555,6 +590,12 @@ std::optional<std::string> read_whole_file(const std::string& path, size_t max_b
     if (size >= 0 && in.read(bytes.data(), bytes.size()) == bytes.size()) return bytes;
     why = why_not_readable(path);
     return std::nullopt;
+}
+
+bool can_replace(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return false;
+    return access(path.c_str(), F_OK) != 0 || access(path.c_str(), W_OK) == 0;
 }
 
 bool make_directory(const std::string& path) {

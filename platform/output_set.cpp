@@ -90,7 +90,7 @@ bool OutputSet::write(const std::string& path, const std::string& bytes) {
         why_ = not_written(path);
         return false;
     }
-    pending_.push_back({path, std::move(file), present(path)});
+    pending_.push_back({path, std::move(file), present(path), ""});
     return true;
 }
 
@@ -110,22 +110,32 @@ std::optional<std::string> OutputSet::add_beside(const std::string& path, const 
 bool OutputSet::add_main(const std::string& path, const std::string& bytes) { return write(path, bytes); }
 
 bool OutputSet::commit() {
-    for (size_t i = 0; i < pending_.size(); ++i)
-        if (!pending_[i].file->put_in_place()) {
-            why_ = not_written(pending_[i].path);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (p.existed) p.aside = link_aside(p.path);
+        if (!p.file->put_in_place()) {
+            why_ = not_written(p.path);
             undo(i);
             return false;
         }
+    }
+    for (const Pending& p : pending_)
+        if (!p.aside.empty()) ::unlink(p.aside.c_str());
     pending_.clear();
     made_directories_.clear();
     return true;
 }
 
-// The first `placed` files of the set are gone again where they were new; the
-// temporary files of the others and the directories made for them removed.
+// The first `placed` files of the set are as they were before (new ones gone,
+// replaced ones back); the temporary files of the others and the directories
+// made for them removed.
 void OutputSet::undo(size_t placed) {
-    for (size_t i = 0; i < placed && i < pending_.size(); ++i)
-        if (!pending_[i].existed) ::unlink(pending_[i].path.c_str());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        if (i < placed && !p.existed) ::unlink(p.path.c_str());
+        if (i <= placed && !p.aside.empty() && (i == placed || std::rename(p.aside.c_str(), p.path.c_str()) != 0))
+            ::unlink(p.aside.c_str());
+    }
     pending_.clear();
     for (auto dir = made_directories_.rbegin(); dir != made_directories_.rend(); ++dir) ::rmdir(dir->c_str());
     made_directories_.clear();

@@ -38,8 +38,8 @@ public:
     // beside it; false when it cannot be written (why()).
     bool add_main(const std::string& path, const std::string& bytes);
     // Puts every file in place in the order added; false (why()) when one
-    // fails, and then the files of this set that were not there before are
-    // gone again.
+    // fails, and then every file is as it was before: those that were not
+    // there are gone again, those replaced are back.
     bool commit();
 
     const std::string& why() const { return why_; }
@@ -50,6 +50,7 @@ private:
         std::string path;
         std::unique_ptr<TemporaryFile> file;
         bool existed;
+        std::string aside;  // the replaced file's second name while the set is put in place
     };
     bool taken(const std::string& path, const std::string& bytes) const;
     std::string free_name(const std::string& path, const std::string& bytes) const;

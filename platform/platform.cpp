@@ -550,8 +550,8 @@ void end_replay() {
     std::fflush(stdout);
 }
 
-bool start_recording(const std::string& path, const std::string& program) {
-    return machine().recorder.open(path, program, machine().options, !backend().headless());
+bool start_recording(const std::string& path, const std::string& program, const std::vector<std::string>& args) {
+    return machine().recorder.open(path, program, args, machine().options, !backend().headless());
 }
 
 void end_recording(const std::string& how, bool quit) { machine().recorder.close(machine().vclock, how, quit); }

@@ -43,6 +43,12 @@ struct ProgramInfo {
     // One of the project's own tools rather than a program of the system: it
     // runs headless, and the modules' start-up lines stay off the console.
     bool tool = false;
+    // Options of the program's own ("--editor"), given to it among its arguments.
+    std::vector<std::string> own_options = {};
+    // Its other arguments name files from where it starts: run() makes them
+    // whole paths before it enters the data directory; a recording names them
+    // in its head, and a replay without arguments takes them from there.
+    bool file_args = false;
 };
 constexpr int kAnyCount = -1;
 
@@ -262,14 +268,19 @@ std::string resolve_path(const std::string& path);
 // The shipped data set under the current directory ("" = none): a relative
 // name missing here is read from there. Nothing is ever written into it.
 void set_shipped_dir(const std::string& dir);
-// What a read of path opens: resolve_path(path) when something is there, else
-// the shipped set's file of a relative path when it has one, else
-// resolve_path(path).
+// A folder read before the others for the names matching one of masks (the
+// pictures and tile sets beside a level opened from there): a relative plain
+// name is read from dir when it is there, and the choosers list dir's matches
+// too. Nothing is written there. dir "" = none.
+void set_beside_dir(const std::string& dir, const std::vector<std::string>& masks);
+// What a read of path opens: the beside folder's file when it has one, else
+// resolve_path(path) when something is there, else the shipped set's file of
+// a relative path when it has one, else resolve_path(path).
 std::string read_path(const std::string& path);
 // Directory search: names (without directory) in the pattern's directory that
 // match its last component with ? and *, case-insensitively; sorted. A
-// relative pattern lists the shipped set's matches too, a name here hiding
-// the shipped one of the same name in any case.
+// relative pattern lists the shipped set's and the beside folder's matches
+// too, a name read first hiding the others of the same name in any case.
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
@@ -351,6 +362,11 @@ private:
     std::string target_, path_;
 };
 
+// A second name for the file at path, made exclusively beside it under a
+// temporary name (a hard link), so that it can be put back after path was
+// replaced; "" when none can be made.
+std::string link_aside(const std::string& path);
+
 // Both name one existing file (the same device and inode), through links too.
 bool same_file(const std::string& a, const std::string& b);
 // There is a file at path (as written) that may not be written: no write
@@ -359,6 +375,9 @@ bool write_protected(const std::string& path);
 // The whole file when it can be read and holds at most max_bytes; else
 // nullopt and why not ("ist mit N Bytes zu groß", or why_not_readable).
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why);
+// A save could replace path (write_whole_file): its folder takes new files
+// and path, when there, may be written.
+bool can_replace(const std::string& path);
 bool make_directory(const std::string& path);
 // A new directory only this user may enter, named by pattern with its
 // trailing XXXXXX replaced (mkdtemp); false when none could be made.

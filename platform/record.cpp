@@ -57,7 +57,13 @@ const char* button_name(int bits) {
 
 }  // namespace
 
-bool Recorder::open(const std::string& path, const std::string& program, const Options& options, bool window) {
+bool Recorder::open(const std::string& path, const std::string& program, const std::vector<std::string>& args,
+                    const Options& options, bool window) {
+    for (const std::string& arg : args)
+        if (arg.find_first_of("\r\n") != std::string::npos) {
+            std::fprintf(stderr, "Aufnahme nicht angelegt: das Argument %s hat einen Zeilenumbruch.\n", arg.c_str());
+            return false;
+        }
     if (no_file_at(path)) {  // opening a pipe would wait for its reader
         std::fprintf(stderr, "Aufnahme nicht angelegt: %s %s.\n", path.c_str(), why_not_readable(path).c_str());
         return false;
@@ -74,6 +80,7 @@ bool Recorder::open(const std::string& path, const std::string& program, const O
     path_ = path;
     write(kHead + std::string("ein Eingabeskript; abspielen mit --replay ") + path + "\n");
     write("program " + program + "\n");
+    for (const std::string& arg : args) write("arg " + arg + "\n");
     write("heap " + std::to_string(options.heap) + "\n");
     write("# Fenster: --scale " + std::to_string(options.scale) + (options.fullscreen ? " --fullscreen" : "") +
           (window ? "" : " (ohne Fenster)") + "\n");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -12,9 +13,10 @@ namespace platform::detail {
 
 class Recorder {
 public:
-    // Creates the file and writes its head: the program, the heap budget, the
-    // window options. False with the reason on stderr.
-    bool open(const std::string& path, const std::string& program, const Options& options, bool window);
+    // Creates the file and writes its head: the program, its own arguments, the
+    // heap budget, the window options. False with the reason on stderr.
+    bool open(const std::string& path, const std::string& program, const std::vector<std::string>& args,
+              const Options& options, bool window);
     bool active() const { return file_ != nullptr; }
     // A write failed: the recording ended there (said on stderr).
     bool failed() const { return failed_; }

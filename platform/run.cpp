@@ -1,7 +1,9 @@
 // A program's run: common options, start, the ways out, exit procedures.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -69,10 +71,33 @@ void refuse_call(const ProgramInfo& info, const std::string& what) {
 
 bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-// The program's own arguments, counted against what it takes.
-std::optional<std::string> wrong_count(const ProgramInfo& info, size_t count) {
-    if (int(count) < info.min_args) return std::string("Argument fehlt");
-    if (info.max_args != kAnyCount && int(count) > info.max_args) return std::string("zu viele Argumente");
+bool is_own_option(const ProgramInfo& info, const std::string& arg) {
+    return std::find(info.own_options.begin(), info.own_options.end(), arg) != info.own_options.end();
+}
+
+// The program's file arguments as whole paths, its own options as they are.
+std::vector<std::string> whole_paths(const ProgramInfo& info, std::vector<std::string> args) {
+    for (std::string& arg : args)
+        if (!is_own_option(info, arg)) {
+            std::error_code ec;
+            const std::filesystem::path path = std::filesystem::absolute(arg, ec);
+            if (!ec) arg = path.lexically_normal().string();
+        }
+    return args;
+}
+
+// The program's own arguments, counted against what it takes: a program
+// with file arguments takes one file and each of its options once.
+std::optional<std::string> wrong_count(const ProgramInfo& info, const std::vector<std::string>& args) {
+    const int count = int(args.size());
+    if (count < info.min_args) return std::string("Argument fehlt");
+    if (info.max_args != kAnyCount && count > info.max_args) return std::string("zu viele Argumente");
+    if (!info.file_args) return std::nullopt;
+    for (const std::string& option : info.own_options)
+        if (std::count(args.begin(), args.end(), option) > 1) return option + " doppelt";
+    const auto files =
+        std::count_if(args.begin(), args.end(), [&](const std::string& a) { return !is_own_option(info, a); });
+    if (files > 1) return std::string("nur eine Datei");
     return std::nullopt;
 }
 
@@ -129,6 +154,8 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
         } else if (arg == "--") {
             ++i;
             break;
+        } else if (is_own_option(info, arg)) {
+            break;
         } else if (is_option(arg)) {
             refuse_call(info, "unbekannte Option " + arg);
             p.exit_code = kUsageError;
@@ -138,7 +165,7 @@ Parsed parse(int argc, char** argv, const ProgramInfo& info) {
     }
     for (; i < argc; ++i) p.args.emplace_back(argv[i]);
     if (p.exit_code) return p;
-    if (const std::optional<std::string> wrong = wrong_count(info, p.args.size())) {
+    if (const std::optional<std::string> wrong = wrong_count(info, p.args)) {
         refuse_call(info, *wrong);
         p.exit_code = kUsageError;
     }
@@ -273,8 +300,14 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
         return kNoData;
     }
     if (!p.options.replay.empty()) note_replay_version(info);
+    if (info.file_args) {
+        // A replay without arguments repeats the recorded run's.
+        if (p.args.empty() && !p.options.replay.empty()) p.args = detail::script_settings().args;
+        p.args = whole_paths(info, p.args);
+    }
     const bool recording = !p.options.record.empty();
-    if (recording && !detail::start_recording(p.options.record, std::string(info.name) + " " + info.version)) {
+    if (recording && !detail::start_recording(p.options.record, std::string(info.name) + " " + info.version,
+                                              info.file_args ? p.args : std::vector<std::string>{})) {
         stop();
         return kFailed;
     }

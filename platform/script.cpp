@@ -76,6 +76,10 @@ void Script::parse(const std::string& raw) {
         lines_.push_back({end_, Verb::Type, Key::None, 0, 0, utf8_to_cp437(rest)});
         return;
     }
+    if (verb == "arg") {  // taken as written: a file's name may hold "#"
+        settings_.args.push_back(rest);
+        return;
+    }
     const auto fail = [&](const std::string& why) {
         throw std::invalid_argument("Skriptzeile " + std::to_string(line_number_) + ": " + why + ": " + line);
     };

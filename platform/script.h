@@ -14,6 +14,7 @@ namespace platform {
 struct ScriptSettings {
     std::string program;  // "tak_jr 1.0"; "" when not given
     std::optional<int32_t> heap;
+    std::vector<std::string> args;  // the program's own arguments, one "arg" line each
 };
 
 // The longest wait one line may hold: a day of the virtual clock.

@@ -42,10 +42,10 @@ void SlotLocks::release(uint32_t n) {
     if (fd_ >= 0) set_lock(fd_, n, F_UNLCK);
 }
 
-uint32_t SlotLocks::claim_free() {
+uint32_t SlotLocks::claim_free(const std::function<bool(uint32_t)>& usable) {
     if (fd_ < 0) return 0;
     for (uint32_t n = 1; n <= kMostSlots; ++n)
-        if (claim(n)) return n;
+        if ((!usable || usable(n)) && claim(n)) return n;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // the process ends). Another run sees a held number as taken.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -23,8 +24,9 @@ public:
     // claim succeeds.
     bool claim(uint32_t n);
     void release(uint32_t n);
-    // The lowest number no one holds, claimed; 0 when none could be.
-    uint32_t claim_free();
+    // The lowest number no one holds (and Usable takes, when given), claimed;
+    // 0 when none could be.
+    uint32_t claim_free(const std::function<bool(uint32_t)>& usable = {});
     // Releases every number.
     void close();
 

@@ -1,14 +1,18 @@
 #!/bin/bash
 # The Debian package `make deb` made: lintian, the menu entry, the AppStream
-# metadata and every manual page checked; then installed, the game played
+# metadata, every manual page and the packing (xz, dates from the changelog,
+# no .comment in the binaries) checked; then installed, the game played
 # headless from an empty folder (the same screens as the build's game on the
-# build's data set), the intro and the tools run, and the package removed and
-# purged without a file left behind.
+# build's data set), a level opened as the desktop opens it (its type, the
+# menu entry and its editor action, the thumbnailer), the intro and the tools
+# run, and the package removed and purged without a file left behind.
 # Usage: scripts/package_test.sh [DEB_BUILD]   (from the project folder)
 set -euo pipefail
 build=$(realpath "${1:-build-deb}")
 package=tak-jr
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+version=$(dpkg-parsechangelog -l dist/changelog -SVersion)
+program_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+tools=tak-jr-
 deb=$PWD/${package}_${version}_$(dpkg --print-architecture).deb
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
@@ -27,10 +31,26 @@ lintian -I --pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || li
 grep -v '^running with root' "$work/lintian" || true
 [ $lint = 0 ] || fail "lintian reports errors or warnings"
 
+echo "== packing"
+ar t "$deb" | grep -qx data.tar.xz || fail "the payload is not xz: $(ar t "$deb" | tr '\n' ' ')"
+stamp=$(date -u -d "@$(dpkg-parsechangelog -l dist/changelog -STimestamp)" '+%Y-%m-%d %H:%M')
+dated=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{print $4" "substr($5,1,5)}' | sort -u)
+[ "$dated" = "$stamp" ] || fail "files not dated by the changelog ($stamp): $dated"
+
 tree=$work/tree
 dpkg-deb -x "$deb" "$tree"
+for binary in "$tree"/usr/games/*; do
+  ! readelf -S "$binary" | grep -q '\.comment' || fail "$(basename "$binary") keeps its .comment section"
+done
+[ -z "$(ls "$tree"/usr/bin 2>/dev/null)" ] || fail "programs in /usr/bin: $(ls "$tree"/usr/bin)"
+[ -f "$tree/usr/share/doc/$package/README" ] || fail "no README in the doc folder"
 echo "== desktop entry, AppStream metadata"
 desktop-file-validate "$tree"/usr/share/applications/*.desktop
+level_type=application/x-tak-jr-level
+grep -qx "MimeType=$level_type;" "$tree"/usr/share/applications/*.desktop || fail "the menu entry opens no level"
+grep -qx 'Keywords\[de\]=.*' "$tree"/usr/share/applications/*.desktop || fail "no German keywords"
+grep -q "<mediatype>$level_type</mediatype>" "$tree"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the AppStream metadata names no level type"
 appstreamcli validate --no-net --pedantic "$tree"/usr/share/metainfo/*.metainfo.xml
 
 echo "== manual pages"
@@ -48,7 +68,7 @@ done
 echo "== installed"
 $sudo dpkg -i "$deb" >/dev/null
 files=$(dpkg-query -L $package)
-data=/usr/share/luma_dat
+data=/usr/share/games/tak-jr
 
 # The game from an empty folder, and from the installed data set itself:
 # the shots land in the user's data directory, nothing else is written.
@@ -88,11 +108,45 @@ play "$work/data-home" $data /usr/games/tak_jr
 printf 'key Return\nwait 3000\nkey Return\nwait 3000\n' >"$work/intro.script"
 (cd "$work/empty" && HOME=$work/home SDL_AUDIODRIVER=dummy /usr/games/auftakt --headless --script "$work/intro.script" >/dev/null) ||
   fail "auftakt ended with $?"
+
+echo "== a level as the desktop opens it"
+# Entry's Exec (or its editor action's) for FILE, run headless with a script.
+entry=/usr/share/applications/org.example.tak_jr.desktop
+exec_line() { sed -n "/^\[$1\]/,/^\[/s/^Exec=//p" $entry; }
+open_level() {  # SECTION SCRIPT FILE
+  local command
+  command=$(exec_line "$1" | sed "s|^\([^ ]*\)|\1 --headless --script $2|; s|%f|'$3'|")
+  (cd "$work/empty" && HOME=$work/home XDG_DATA_HOME= SDL_AUDIODRIVER=dummy sh -c "$command" >/dev/null) ||
+    fail "$command ended with $?"
+}
+mkdir -p "$work/post"
+cp $data/demo.lvl "$work/post/"
+[ "$(xdg-mime query filetype "$work/post/demo.lvl")" = "$level_type" ] ||
+  fail "the MIME database calls demo.lvl $(xdg-mime query filetype "$work/post/demo.lvl")"
+[ "$(xdg-mime query default $level_type)" = "$(basename $entry)" ] ||
+  fail "levels open with '$(xdg-mime query default $level_type)'"
+printf 'wait 300\nshot opened.png\npress Escape\nwait 60\nrelease Escape\nwait 100\nkey Up\nkey Return\n' >"$work/open.script"
+open_level "Desktop Entry" "$work/open.script" "$work/post/demo.lvl"
+cmp -s "$work/home/.local/share/luma_dat/opened.png" "$work/home/.local/share/luma_dat/menu.png" &&
+  fail "the menu entry did not play the level"
+printf 'wait 300\nshot edited.png\nkey Up\nkey Return\nwait 100\nkey Up\nkey Return\n' >"$work/edit.script"
+open_level "Desktop Action editor" "$work/edit.script" "$work/post/demo.lvl"
+cmp -s "$work/home/.local/share/luma_dat/edited.png" "$work/home/.local/share/luma_dat/menu.png" &&
+  fail "the editor action showed the start menu"
+[ "$(ls "$work/post")" = demo.lvl ] || fail "written beside the level: $(ls "$work/post")"
+thumbnailer=$(sed -n 's/^Exec=//p' /usr/share/thumbnailers/org.example.tak_jr.thumbnailer)
+(cd "$work/empty" && HOME=$work/home sh -c "$(sed "s|%i|'$work/post/demo.lvl'|; s|%o|'$work/thumb.png'|; s|%s|128|" <<<"$thumbnailer")") ||
+  fail "the thumbnailer ended with $?"
+width=$(od -An -tu4 --endian=big -j16 -N4 "$work/thumb.png" | tr -d ' ')
+[ "$width" = 128 ] || fail "the thumbnail is $width pixels wide, not 128"
+
 $sudo dpkg --verify $package || fail "installed files changed"
 [ "$(find $data -type f | sort)" = "$(grep "^$data/" <<<"$files" | while read -r f; do [ -f "$f" ] && echo "$f"; done | sort)" ] ||
   fail "files in $data that the package does not own"
-for program in /usr/games/tak_jr /usr/games/auftakt /usr/bin/tilecut /usr/bin/lvltool /usr/bin/pictool; do
-  [ "$($program --version)" = "$(basename $program) $version" ] || fail "$program --version: $($program --version)"
+for program in /usr/games/tak_jr /usr/games/auftakt /usr/games/${tools}tilecut /usr/games/${tools}lvltool \
+  /usr/games/${tools}pictool; do
+  name=$(basename $program)
+  [ "$($program --version)" = "${name#"$tools"} $program_version" ] || fail "$program --version: $($program --version)"
 done
 
 echo "== removed"

@@ -394,6 +394,46 @@ TEST_F(EditorLevel, TheEditorOffersTheCopyOfAnEndedEditorAtItsStart) {
     }
 }
 
+// The copy of a level opened from a file names that file: only an editor
+// opened on that file offers it, and a save after "JA" goes back there.
+TEST_F(EditorLevel, ACopyNamesTheFileItsLevelCameFrom) {
+    fs::create_directory("woanders");
+    const std::string mein = (fs::current_path() / "woanders/mein.lvl").string();
+    const std::string anderer = (fs::current_path() / "woanders/anderer.lvl").string();
+    OpenLevel("gut.lvl", false);
+    ASSERT_TRUE(Write_Level(anderer).ok);
+    SetCellTile(*Ebenen_List_Anfang->Next, 3, 4, 12);
+    ASSERT_TRUE(Write_Level(mein).ok);
+    SetCellTile(*Ebenen_List_Anfang->Next, 3, 4, 55);  // a change only the copy holds
+    Level_Datei = mein;
+    Begin_Recovery();
+    const std::string name = Recovery_Copy(), owner = "tak-edit-1.wdd";
+    ASSERT_EQ(name, "tak-edit-1.wdh");
+    Script(test::editor_keys::LeavePattern + "wait 30000\nkey Space\n");
+    Edit_Level();
+    WaitInABox();
+    ASSERT_TRUE(Exists(name));
+    EXPECT_EQ(test::read_text(owner), mein);
+    End_Recovery();
+    Kill_Level();
+    const std::vector<Byte> copy = test::read_file(name);
+
+    // Another file: no offer; the copy and its owner file stay, and this run's
+    // own copy goes to another number.
+    Script(NeuerLevel + "\n" + Fertig + "\nwait 30100\n" + Beenden + "\n" + Nein);
+    Edit(anderer);
+    EXPECT_EQ(test::read_file(name), copy);
+    EXPECT_EQ(test::read_text(owner), mein);
+    EXPECT_FALSE(Exists("rett0001.lvl"));
+    Script("key Space\n" + Ja + "\n" + LevelSpeichern + "\n" + Ja + "\n" + Beenden);
+    Edit(mein);
+    EXPECT_FALSE(Exists(name));
+    EXPECT_FALSE(Exists(owner));
+    ASSERT_TRUE(Read_Level_For_Editor(mein).ok);
+    EXPECT_EQ(CellTile(*Ebenen_List_Anfang->Next, 3, 4), 55);
+    Kill_Level();
+}
+
 // Copies of several ended editors: offered newest first; the first taken is
 // the open level and this run's copy (its number this run's), the older ones
 // become rescue files, each said once; a damaged one too, after its failure box.

@@ -49,6 +49,12 @@ LevelBytes level(Byte filler) {
 const std::string SecondByteNote =
     "lvltool: Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.\n";
 
+// A tile set file without its property Name: a tile set new to the level.
+std::string WithoutName(std::string tsx) {
+    const size_t name = tsx.find("<property name=\"Name\"");
+    return tsx.erase(name, tsx.find('\n', name) + 1 - name);
+}
+
 class LvltoolTest : public ::testing::Test {
 protected:
     test::TempDir dir_;
@@ -166,7 +172,8 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     };
     for (const Case& c :
          {Case{"fromtmx karten/fehlt.tmx old.lvl", "karten/fehlt.tmx lässt sich nicht lesen: Datei nicht gefunden."},
-          Case{"fromtmx karten/leer.tmx old.lvl", "karten/leer.tmx: ein Kachelsatz nennt keine Datei (source ist leer)."},
+          Case{"fromtmx karten/leer.tmx old.lvl",
+               "karten/leer.tmx: ein Kachelsatz nennt keine Datei (source ist leer)."},
           Case{"fromtmx karten/rohr.tmx old.lvl", "karten/rohr.tsx ist keine Datei, sondern eine Pipe."},
           Case{"fromtmx karten/kreis.tmx old.lvl", "karten/kreis.tsx lässt sich nicht lesen: Verweisschleife."},
           Case{"fromtmx karten/flip.tmx old.lvl",
@@ -238,9 +245,7 @@ TEST_F(LvltoolTest, FilesBesideTheMapNeverReplaceAPersonsOwn) {
     }
 
     // Without its name the tile set is a new one of the level: tiles.dat beside the map.
-    std::string unnamed = test::read_text("in_tiles.tsx");
-    const size_t name = unnamed.find("<property name=\"Name\"");
-    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
+    const std::string unnamed = WithoutName(test::read_text("in_tiles.tsx"));
     test::write_file("in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
     test::write_file("tiles.dat", {'e', 'i', 'g', 'e', 'n'});
     const ToolRun r = lvltool("fromtmx in.tmx back.lvl");
@@ -256,26 +261,33 @@ TEST_F(LvltoolTest, FilesBesideTheMapNeverReplaceAPersonsOwn) {
 }
 
 // Each file operation failing in turn: a conversion has written every one of
-// its files, or it ends with 1 and the folder is as it was, with no
-// temporary file, no new tile set and no new folder in it.
+// its files, or it ends with 1 and the folder is as it was: no temporary
+// file, no new tile set or folder, and a file it replaced back as it was.
 TEST_F(LvltoolTest, AConversionWritesAllItsFilesOrNone) {
     test::write_file("in.lvl", level(0).bytes);
     ASSERT_EQ(lvltool("totmx in.lvl karte/in.tmx").code, 0);
-    std::string unnamed = test::read_text("karte/in_tiles.tsx");
-    const size_t name = unnamed.find("<property name=\"Name\"");
-    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
-    test::write_file("karte/in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
-    for (const std::string command : {"totmx in.lvl neu/in.tmx", "fromtmx karte/in.tmx out.lvl"}) {
-        std::string hit;
+    const std::string unnamed = WithoutName(test::read_text("karte/in_tiles.tsx"));
+    const std::string edited = test::read_text("karte/in.tmx") + "<!-- von Hand -->\n";
+    // A tile set that lost its name (a new one for fromtmx) and a map edited by hand.
+    const auto reset = [&] {
+        for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        test::write_file("karte/in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
+        test::write_file("karte/in.tmx", std::vector<Byte>(edited.begin(), edited.end()));
+    };
+    for (const std::string command :
+         {"totmx in.lvl neu/in.tmx", "fromtmx karte/in.tmx out.lvl", "totmx in.lvl karte/in.tmx --force"}) {
+        reset();
         ASSERT_EQ(lvltool(command).code, 0) << command;
         const std::map<std::string, std::string> whole = test::tree();
-        for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        reset();
         const std::map<std::string, std::string> before = test::tree();
+        ASSERT_NE(whole, before) << command;
+        std::string hit;
         for (int n = 1; n < 1000 && hit.find("no fault") == std::string::npos; ++n) {
             const ToolRun r = lvltool(command, "LUMA_FILE_FAULT=" + std::to_string(n) + ":full");
             hit += r.err.find("LUMA_FILE_FAULT") == std::string::npos ? "no fault" : r.err;
             EXPECT_EQ(test::tree(), r.code == 0 ? whole : before) << command << " " << n << r.err;
-            for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+            reset();
         }
         for (const char* operation : {"create", "write", "close", "rename"})
             EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
@@ -405,11 +417,11 @@ std::vector<TestLayer> render_layers() {
     return layers;
 }
 
-// The level file: the layers with GranX 2 and GranY 3, a sign across the
-// windows' seam at x 320 and one at the level's left edge, the hero across
-// the seam at y 192, a creature whose picture is missing, and a platform
-// with its switch and range.
-LevelBytes render_level() {
+// The level file: the layers with GranX 2 and GranY 3 (or as given), a sign
+// across the windows' seam at x 320 and one at the level's left edge, the hero
+// across the seam at y 192, a creature whose picture is missing, and a
+// platform with its switch and range.
+LevelBytes render_level(Integer GranX = 2, Integer GranY = 3) {
     const LevelFileBuilder b;
     LevelBytes f = b.header(RenderCellsX, RenderCellsY);
     f.chunk(b.pattern("a.dat", 1));
@@ -417,7 +429,7 @@ LevelBytes render_level() {
     for (const TestLayer& l : render_layers()) {
         std::vector<Byte> cells;
         for (Byte t : l.tiles) cells.insert(cells.end(), {t, 0});
-        f.chunk(b.ebene(l.set, l.name, l.flags, 1, 2, 3, cells));
+        f.chunk(b.ebene(l.set, l.name, l.flags, 1, GranX, GranY, cells));
     }
     f.chunk(b.sign(318, 100, C_Info_Sign, 0, Schild.name));
     f.chunk(b.sign(-2, 3, C_Info_Sign, 0, Schild.name));
@@ -525,6 +537,74 @@ TEST_F(LvltoolRender, AFailedWriteLeavesNoOutput) {
     }
     for (const char* operation : {"create", "write", "close", "rename"})
         EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
+}
+
+// ---------------------------------------------------------------- thumb
+
+struct Png {
+    bool ok;
+    int width, height;
+    std::vector<Byte> pixels;
+};
+
+Png read_png(const std::string& path) {
+    const std::vector<Byte> file = test::read_file(path);
+    const PngRead png = Decode_Png(file.data(), file.size(), 1 << 22);
+    return {png.ok && png.picture.indexed, int(png.picture.width), int(png.picture.height), png.picture.pixels};
+}
+
+// The thumbnail is the game's view window at the hero's start, taken from the
+// whole level's picture: with every layer's GranX and GranY 1 the two agree.
+TEST_F(LvltoolRender, TheThumbnailIsTheGamesViewAtTheHeroCutFromTheRender) {
+    test::write_file("eins.lvl", render_level(1, 1).bytes);
+    ASSERT_EQ(lvltool("render eins.lvl ganz.png").code, 0);
+    const Png whole = read_png("ganz.png");
+    ASSERT_TRUE(whole.ok);
+    // The hero at (40, 195): 144 to the left is outside, so x 0; 100 above
+    // is 95, beyond the lowest view of a level 208 high, so y 48.
+    const int camera_x = 0, camera_y = 208 - 160;
+    struct Case {
+        std::string size;
+        int width, height;
+    };
+    for (const Case& c : {Case{"", 288, 160}, Case{" --size 288", 288, 160}, Case{" --size 128", 128, 71},
+                          Case{" --size 100", 100, 56}, Case{" --size 576", 576, 320}, Case{" --size 1", 1, 1}}) {
+        SCOPED_TRACE(c.size);
+        const ToolRun r = lvltool("thumb eins.lvl klein.png" + c.size);
+        EXPECT_EQ(r.code, 0) << r.err;
+        const Png thumb = read_png("klein.png");
+        ASSERT_TRUE(thumb.ok);
+        ASSERT_EQ(thumb.width, c.width);
+        ASSERT_EQ(thumb.height, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int from = (camera_y + y * 160 / c.height) * RenderWidth + camera_x + x * 288 / c.width;
+                ASSERT_EQ(thumb.pixels[size_t(y * c.width + x)], whole.pixels[size_t(from)]) << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(LvltoolRender, AThumbnailOfAWrongSizeOrLevelIsRefused) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string err;
+    };
+    for (const Case& c : {
+             Case{"thumb x.lvl t.png --size 0", 1, "lvltool: --size 0: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb x.lvl t.png --size 4097", 1, "lvltool: --size 4097: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb x.lvl t.png --size 12x", 1, "lvltool: --size 12x: erwartet eine Breite von 1 bis 4096.\n"},
+             Case{"thumb lib.pic t.png", 1, ""},
+             Case{"thumb x.lvl", 2, ""},
+             Case{"thumb x.lvl t.png --size", 2, ""},
+         }) {
+        const ToolRun r = lvltool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.args;
+        }
+        EXPECT_FALSE(std::filesystem::exists("t.png")) << c.args;
+    }
 }
 
 }  // namespace

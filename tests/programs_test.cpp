@@ -28,7 +28,9 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Call calls[] = {
         {"tak_jr", "--bogus", 2, "tak_jr: unbekannte Option --bogus\nAufruf: tak_jr"},
-        {"tak_jr", "demo.lvl", 2, "tak_jr: zu viele Argumente\n"},
+        {"tak_jr", "a.lvl b.lvl", 2, "tak_jr: nur eine Datei\nAufruf: tak_jr"},
+        {"tak_jr", "--editor --editor", 2, "tak_jr: --editor doppelt\n"},
+        {"tak_jr", "--editor a.lvl b.lvl", 2, "tak_jr: zu viele Argumente\n"},
         {"auftakt", "-x", 2, "auftakt: unbekannte Option -x\n"},
         {"auftakt", "fall.mon", 2, "auftakt: zu viele Argumente\n"},
         {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},

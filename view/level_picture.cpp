@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "view/edit_pictures.h"
 #include "view/layer_view.h"
+#include "view/placement.h"
 
 namespace {
 
@@ -78,7 +79,38 @@ void RenderWindow(Longint x, Longint y, Byte* Window, IndexedPicture& Picture) {
         std::copy_n(Window + r * ScreenWidth, width, &Picture.Pixels[size_t((y + r) * Picture.Width + x)]);
 }
 
+// The view window at the camera, as the game composes it in its scratch
+// screen: 19 x 11 tiles from ViewMargin pixels in.
+constexpr Longint ViewMargin = 16;
+std::vector<Byte> ComposeView(TCamera Camera) {
+    std::vector<Byte> window(platform::kScreenBytes, 0);
+    Byte* const base = V_Base_Screen;
+    V_Base_Screen = window.data();
+    WindowX = Camera.X - ViewMargin;
+    WindowY = Camera.Y - ViewMargin;
+    Draw_Layers<19, 11>({ViewMargin, ViewMargin, Camera.X, Camera.Y, 1, &GameStyles, DrawEntities});
+    V_Base_Screen = base;
+    return window;
+}
+
 }  // namespace
+
+IndexedPicture Render_View(Longint Width, const TColor& Palette) {
+    const TCamera camera = Held ? Camera_On(Held->pX, Held->pY, Level->dX, Level->dY) : TCamera{};
+    RangeInk = Brightest(Palette, 0);
+    const std::vector<Byte> view = ComposeView(camera);
+    IndexedPicture picture;
+    picture.Palette = Palette;
+    picture.Width = Width;
+    picture.Height = std::max<Longint>(1, (Width * GameViewHeight + GameViewWidth / 2) / GameViewWidth);
+    picture.Pixels.resize(size_t(picture.Width * picture.Height));
+    for (Longint y = 0; y < picture.Height; ++y) {
+        const Byte* row = &view[size_t((ViewMargin + y * GameViewHeight / picture.Height) * ScreenWidth + ViewMargin)];
+        for (Longint x = 0; x < picture.Width; ++x)
+            picture.Pixels[size_t(y * picture.Width + x)] = row[x * GameViewWidth / picture.Width];
+    }
+    return picture;
+}
 
 IndexedPicture Render_Level(PEbene Only, const TColor& Palette) {
     IndexedPicture picture;

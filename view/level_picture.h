@@ -10,3 +10,10 @@
 // to draw (drawn even without CDraw), nullptr for all. The ranges take the
 // palette's brightest colour. The level is left as it was.
 IndexedPicture Render_Level(PEbene Only, const TColor& Palette);
+
+// The game's view window of the open level at its hero's start (the top left
+// without a hero), the layers composed as the game composes them, parallax
+// included, the entities as Render_Level draws them; Width pixels wide and
+// in the view's proportions, each pixel the view's nearest below its left
+// top corner.
+IndexedPicture Render_View(Longint Width, const TColor& Palette);

@@ -10,6 +10,17 @@ constexpr double FullTurn = 6.28;
 
 Longint N(double v) { return Longint(std::lround(v)); }
 
+TCamera Camera_On(Integer pX, Integer pY, Word dX, Word dY) {
+    TCamera C{Integer(pX - GameViewWidth / 2), Integer(pY - 100)};
+    if (C.X < 0) C.X = 0;
+    if (C.Y < 0) C.Y = 0;
+    const Word MaxX = Word(dX * 16 - GameViewWidth);
+    const Word MaxY = Word(dY * 16 - GameViewHeight);
+    if (C.X > MaxX) C.X = Integer(MaxX);
+    if (C.Y > MaxY) C.Y = Integer(MaxY);
+    return C;
+}
+
 void FollowPath(TPlat& P) {
     const Integer hx = Integer((P.maxX - P.minX) / 2), mx = Integer(hx + P.minX);
     const Integer hy = Integer((P.maxY - P.minY) / 2), my = Integer(hy + P.minY);

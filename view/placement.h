@@ -7,6 +7,16 @@
 
 Longint N(double v);  // nearest integer, halves away from zero
 
+// The game's view window of 288 x 160 pixels, placed on the hero: its top
+// left corner 144 and 100 pixels left of and above (pX, pY), kept inside the
+// level of dX x dY cells (the top left winning in a level smaller than the view).
+constexpr Integer GameViewWidth = 288;
+constexpr Integer GameViewHeight = 160;
+struct TCamera {
+    Integer X = 0, Y = 0;
+};
+TCamera Camera_On(Integer pX, Integer pY, Word dX, Word dY);
+
 // The centre of a moving platform at the phase of its Counter (Art 1..5;
 // other kinds stay where they are).
 void FollowPath(TPlat& P);

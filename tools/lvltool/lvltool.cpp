@@ -1,5 +1,6 @@
 // lvltool: shows what a level file holds, writes it anew and draws it as one picture.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,11 +18,13 @@
 #include "tools/lvltool/level_map.h"
 #include "ui/tak_start.h"
 #include "view/level_picture.h"
+#include "view/placement.h"
 
 namespace {
 
 constexpr int ExitDamaged = 1;
 constexpr int ExitUsage = 2;
+constexpr long MaxThumbSize = 4096;
 
 const char* const Usage =
     "lvltool - Leveldateien ansehen, neu schreiben und mit Tiled bearbeiten\n"
@@ -63,6 +66,15 @@ const char* const Usage =
     "      --layer NAME zeichnet nur die Ebene NAME (auch ohne DRAW).\n"
     "      Fehlende Bilder und Kachelsätze bleiben weg und stehen auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
+    "\n"
+    "  lvltool thumb EIN AUS.png [--size BREITE]\n"
+    "      Zeichnet, was das Spiel beim Start zeigt: sein Fenster von 288 x 160\n"
+    "      Bildpunkten auf den Helden gestellt (ohne Helden oben links), die\n"
+    "      Ebenen wie im Spiel, mit ihrer Parallaxe, die Wesen wie bei render.\n"
+    "      Das Bild ist BREITE Bildpunkte breit (1 bis 4096, Vorgabe 288) und so\n"
+    "      hoch wie das Fenster im selben Maß, jeder Punkt der nächstliegende\n"
+    "      des Fensters. Bilder werden zuerst neben EIN gesucht. Als Vorschau\n"
+    "      für Dateimanager (thumbnailer). Fehler wie bei render.\n"
     "\n"
     "  lvltool totmx EIN.lvl [AUS.tmx] [--palette DATEI] [--force]\n"
     "      Schreibt den Level als Karte für den Karteneditor Tiled (TMX, Kacheln\n"
@@ -192,8 +204,8 @@ int Failed(const std::string& Message) {
 
 // The usage, after what is wrong with the call.
 int WrongCall(const std::string& Command) {
-    const bool known =
-        Command == "info" || Command == "resave" || Command == "render" || Command == "totmx" || Command == "fromtmx";
+    const bool known = Command == "info" || Command == "resave" || Command == "render" || Command == "thumb" ||
+                       Command == "totmx" || Command == "fromtmx";
     std::fprintf(stderr, "lvltool: %s %s\n%s", known ? "falsche Argumente für" : "unbekannter Befehl", Command.c_str(),
                  Usage);
     return ExitUsage;
@@ -250,6 +262,19 @@ std::string Absolute(const std::string& Name) {
     return ec ? Name : path.lexically_normal().string();
 }
 
+std::optional<long> Number(const std::string& Text) {
+    char* end = nullptr;
+    const long value = std::strtol(Text.c_str(), &end, 10);
+    if (Text.empty() || *end != '\0') return std::nullopt;
+    return value;
+}
+
+// The picture to Path (Name as given); 0, or the failure.
+int WritePng(const std::string& Path, const std::string& Name, const IndexedPicture& Picture) {
+    if (Write_Png_File(Path, Picture, false)) return 0;
+    return Failed(Name + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+}
+
 PEbene LayerNamed(const std::string& Name) {
     for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
         if (E->EbenenName == Name) return E;
@@ -264,6 +289,26 @@ void ListMissingTileSets(PEbene Only) {
                          E->EbenenName.c_str());
 }
 
+// The level In (a whole path) read with its pictures, in the data directory
+// Data, which becomes the current one; lib.pic's palette, or none after the message.
+std::optional<TColor> ReadToDraw(const std::string& In, const std::string& Data) {
+    platform::enter_data_dir(Data);
+    Start_Modules(Modul::AFS);
+    Afs_Report_Failures = true;
+    TColor palette;
+    std::string why;
+    if (!Read_Palette("lib.pic", palette, why)) {
+        Failed(Data + "/lib.pic " + why + ".");
+        return std::nullopt;
+    }
+    const LevelReadResult read = Read_Level_For_Editor(In);
+    if (!read.ok) {
+        Failed(read.message);
+        return std::nullopt;
+    }
+    return palette;
+}
+
 // The level drawn into one picture; lib.pic and the pictures come from the
 // data directory, the names on the command line from the current one.
 int Render(const Call& Call) {
@@ -271,26 +316,36 @@ int Render(const Call& Call) {
     if (!data) return ExitDamaged;
     if (platform::output_is_an_input("lvltool", Call.Out, {Call.In})) return ExitUsage;
     const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
-    platform::enter_data_dir(*data);
-    Start_Modules(Modul::AFS);
-    Afs_Report_Failures = true;
-    TColor palette;
-    std::string why;
-    if (!Read_Palette("lib.pic", palette, why)) return Failed(*data + "/lib.pic " + why + ".");
-    const LevelReadResult read = Read_Level_For_Editor(in);
-    if (!read.ok) return Failed(read.message);
+    const std::optional<TColor> palette = ReadToDraw(in, *data);
+    if (!palette) return ExitDamaged;
     const PEbene only = Call.Option.empty() ? nullptr : LayerNamed(Call.Option);
     if (!Call.Option.empty() && !only) {
         Kill_Level();
         return Failed("Level " + Call.In + " hat keine Ebene " + Call.Option + ".");
     }
     ListMissingTileSets(only);
-    const IndexedPicture picture = Render_Level(only, palette);
+    const IndexedPicture picture = Render_Level(only, *palette);
     Kill_Level();
-    if (!Write_Png_File(out, picture, false))
-        return Failed(Call.Out + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") +
+    return WritePng(out, Call.Out, picture);
+}
+
+// The game's view at the hero's start, SIZE pixels wide; the pictures beside
+// the level first, as the game finds them.
+int Thumb(const Call& Call) {
+    const std::optional<long> size = Call.Option.empty() ? std::optional<long>(GameViewWidth) : Number(Call.Option);
+    if (!size || *size < 1 || *size > MaxThumbSize)
+        return Failed("--size " + Call.Option + ": erwartet eine Breite von 1 bis " + std::to_string(MaxThumbSize) +
                       ".");
-    return 0;
+    const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
+    if (!data) return ExitDamaged;
+    if (platform::output_is_an_input("lvltool", Call.Out, {Call.In})) return ExitUsage;
+    const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
+    Read_Beside(in);
+    const std::optional<TColor> palette = ReadToDraw(in, *data);
+    if (!palette) return ExitDamaged;
+    const IndexedPicture picture = Render_View(*size, *palette);
+    Kill_Level();
+    return WritePng(out, Call.Out, picture);
 }
 
 std::string DirectoryOf(const std::string& Path) {
@@ -417,15 +472,21 @@ int FromTmx(const Call& Call) {
     return added ? Commit(files) : Failed(files.why());
 }
 
+const char* OptionOf(const std::string& Command) {
+    if (Command == "render") return "--layer";
+    if (Command == "thumb") return "--size";
+    return "--palette";
+}
+
 int Body(const std::vector<std::string>& Args) {
     VMM_Choose_Dir(false);  // the names on the command line are relative to the current directory
     const std::string& command = Args[0];
     if (Args.size() == 2 && command == "info") return Info(Args[1]);
     if (Args.size() == 3 && command == "resave") return Resave(Args[1], Args[2]);
     const bool totmx = command == "totmx";
-    const std::optional<Call> call =
-        Arguments(Args, command == "render" ? "--layer" : "--palette", totmx, totmx ? "--force" : "");
+    const std::optional<Call> call = Arguments(Args, OptionOf(command), totmx, totmx ? "--force" : "");
     if (call && command == "render") return Render(*call);
+    if (call && command == "thumb") return Thumb(*call);
     if (call && command == "totmx") return ToTmx(*call);
     if (call && command == "fromtmx") return FromTmx(*call);
     return WrongCall(command);
