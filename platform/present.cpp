@@ -1,6 +1,8 @@
 #include "platform/present.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +24,49 @@ void screen_to_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int 
             out[x + 2] = c;
             out[x + 3] = d;
         }
+    }
+}
+
+namespace {
+
+// Where output pixel i of count falls among source pixels of count source: the
+// centre of a 16.16 step, as SDL's nearest scaling walks it.
+class NearestStep {
+public:
+    NearestStep(int source, int count) : step_((uint32_t(source) << 16) / uint32_t(count)), at_(step_ / 2) {}
+    int next() {
+        const int source = int(at_ >> 16);
+        at_ += step_;
+        return source;
+    }
+
+private:
+    uint32_t step_;
+    uint32_t at_;
+};
+
+}  // namespace
+
+void screen_to_scaled_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int pitch, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    std::vector<uint16_t> columns(static_cast<size_t>(width));
+    NearestStep across(kScreenWidth, width);
+    for (uint16_t& column : columns) column = uint16_t(across.next());
+    uint32_t source_row[kScreenWidth];
+    const uint32_t* previous = nullptr;
+    int previous_row = -1;
+    NearestStep down(kScreenHeight, height);
+    for (int y = 0; y < height; ++y, out += pitch) {
+        const int row = down.next();
+        if (row == previous_row) {
+            std::memcpy(out, previous, size_t(width) * sizeof *out);
+        } else {
+            const Byte* indices = screen + row * kScreenWidth;
+            for (int x = 0; x < kScreenWidth; ++x) source_row[x] = lut[indices[x]];
+            for (int x = 0; x < width; ++x) out[x] = source_row[columns[size_t(x)]];
+        }
+        previous = out;
+        previous_row = row;
     }
 }
 
