@@ -10,3 +10,6 @@
 // to draw (drawn even without CDraw), nullptr for all. The ranges take the
 // palette's brightest colour. The level is left as it was.
 IndexedPicture Render_Level(PEbene Only, const TColor& Palette);
+// The same picture as an indexed PNG, encoded while it is composed; empty when
+// the encoder fails.
+std::vector<Byte> Render_Level_Png(PEbene Only, const TColor& Palette);
