@@ -771,8 +771,12 @@ async function screenshotShows(browser, url) {
                 `--window-size=${width},${height}`, '--virtual-time-budget=20000', `--screenshot=${shot}`, url],
                {stdio: 'ignore', timeout: 120000});
   const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  // The same start in a tab of that size whose storage never answers either: the same layout.
   const context = await browser.createBrowserContext();
-  const {page: same} = await open(context, url, (p) => p.setViewport({width, height}));
+  const {page: same} = await open(context, url, async (p) => {
+    await p.setViewport({width, height});
+    await p.evaluateOnNewDocument(() => { IDBFactory.prototype.open = () => ({}); });
+  });
   await sleep(500);
   const where = await same.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
   const off = await wrongPixels(same, readFileSync(shot).toString('base64'), where);
