@@ -429,7 +429,9 @@ async function touchPlay(browser, url) {
   if (!differs(still, walked) || !differs(walked, await screen())) fail('the game did not react to the fingers');
   step('demo.lvl chosen after "*.lvl", walked right and jumped with two fingers at once');
   await page.close();
-  await touchDrag(await openPhone(context, url));
+  const phoneTab = await openPhone(context, url);
+  await touchDrag(phoneTab);
+  await phoneTab.page.close();
   await touchEditor(context, url);
   await context.close();
 }
