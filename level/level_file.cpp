@@ -15,8 +15,7 @@ namespace {
 constexpr size_t TextFieldSize = 256;
 constexpr size_t MaxTextLength = 255;
 constexpr size_t LinkSize = 4;
-constexpr size_t IdentifierSize = 2;
-constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;  // far above the largest level
+constexpr size_t IdentifierSize = LevelChunkIdentifierBytes;
 
 // ---------------------------------------------------------------- record layouts
 
@@ -377,6 +376,13 @@ public:
         return Out.close() && complete;
     }
 
+    std::string Joined() {
+        EndRun();
+        std::string bytes;
+        for (const platform::Piece& p : pieces_) bytes.append(static_cast<const char*>(p.bytes), p.size);
+        return bytes;
+    }
+
 private:
     Byte* Take(size_t Count) {
         Byte* at = own_.get() + used_;
@@ -443,23 +449,25 @@ LevelReadResult Read_Level_For_Editor(const std::string& Name) { return ReadLeve
 LevelWriteResult Write_Level(const std::string& Name) {
     if (Level == nullptr) return NotSaved(Name, "kein Level offen.", "KEIN LEVEL GEOEFFNET.");
     const std::string target = Assign(Name);
-    const std::string temporary = target + ".tmp";
+    if (platform::write_protected(target))
+        return NotSaved(Name, target + " ist schreibgeschützt.", "NICHT GESPEICHERT: DATEI IST SCHREIBGESCHUETZT.");
     LevelFilePieces pieces = OpenLevelPieces();
-    platform::File out;
-    // The target's name is resolved; the temporary one is ours, as written.
-    if (!out.create_exact(temporary))
-        return NotSaved(Name, "Datei " + temporary + " lässt sich nicht anlegen.",
+    platform::TemporaryFile out;
+    if (!out.create(target))
+        return NotSaved(Name, "neben " + target + " lässt sich keine Datei anlegen.",
                         "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ANLEGEN.");
-    if (!pieces.WriteTo(out)) {
-        platform::erase_file(temporary);
-        return NotSaved(Name, "Schreibfehler in " + temporary + " (Datenträger voll?).",
+    if (!pieces.WriteTo(out.file()))
+        return NotSaved(Name, "Schreibfehler in " + out.path() + " (Datenträger voll?).",
                         "NICHT GESPEICHERT: FEHLER BEIM SCHREIBEN.");
-    }
-    if (!platform::replace_file(temporary, target)) {
-        platform::erase_file(temporary);
+    const std::string temporary = out.path();
+    if (!out.put_in_place())
         return NotSaved(Name, temporary + " lässt sich nicht in " + target + " umbenennen.",
                         "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ERSETZEN.");
-    }
     Level_Geaendert = false;
     return LevelWriteResult{true, "", ""};
+}
+
+std::string Level_File_Bytes() {
+    if (Level == nullptr) return "";
+    return OpenLevelPieces().Joined();
 }

@@ -5,6 +5,11 @@
 
 #include "level/level_lists.h"
 
+// The bytes of a level file the readers take at most (far above the largest
+// level), and the identifier before each record.
+constexpr int64_t MaxLevelFileBytes = 16 * 1024 * 1024;
+constexpr size_t LevelChunkIdentifierBytes = 2;
+
 // Result of reading a level file. On failure no level stays in memory.
 struct LevelReadResult {
     bool ok = false;
@@ -35,6 +40,8 @@ struct LevelWriteResult {
     std::string note;  // for a message box
 };
 LevelWriteResult Write_Level(const std::string& Name);
+// The bytes Write_Level writes ("" with no level open).
+std::string Level_File_Bytes();
 
 // What a walk through a level file meets, in file order. Records arrive with
 // their links and pictures nil.

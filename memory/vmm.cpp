@@ -12,6 +12,8 @@ void (*VMM_DiskOff)() = LedOff;
 
 namespace {
 
+bool ChooseDir = true;
+
 constexpr Longint Headroom = 1024;
 constexpr Word NeverVictim = 254;
 constexpr int HaltNoRoom = 255;
@@ -312,5 +314,7 @@ void VMM_Init() {
     VMM_DiskOn = LedOn;
     VMM_DiskOff = LedOff;
     VMM_Dir.clear();
-    if (!CurrentDirectoryWritable()) UseFallbackDirectory();
+    if (ChooseDir && !CurrentDirectoryWritable()) UseFallbackDirectory();
 }
+
+void VMM_Choose_Dir(bool Choose) { ChooseDir = Choose; }

@@ -73,3 +73,6 @@ void LedOff();
 
 // Start-up line, handle table, data directory choice. Re-initialises.
 void VMM_Init();
+// Whether VMM_Init chooses a data directory (the default): our tools, which
+// name their files themselves, keep VMM_Dir empty and make no directory.
+void VMM_Choose_Dir(bool Choose);

@@ -1,13 +1,17 @@
 // DOS files on a POSIX file system: case-insensitive names, wildcards.
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -25,6 +29,9 @@ int last_error = 0;
 // The shipped data set reads fall back to ("" = none).
 std::string shipped_dir;
 
+// The temporary files this run has made (numbering their names).
+uint32_t temporaries_made = 0;
+
 // errno to the DOS code the run time reports.
 void note_error(int dos_default) {
     switch (errno) {
@@ -35,6 +42,7 @@ void note_error(int dos_default) {
         case EACCES:
         case EPERM:
         case EISDIR:
+        case ENODEV:
         case EEXIST: last_error = 5; break;
         case EBADF: last_error = 6; break;
         case EROFS: last_error = 150; break;
@@ -61,13 +69,14 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-// Names in directory dir ("" = current) that satisfy keep, sorted.
+// Names in directory dir ("" = current) that satisfy keep, sorted; temporary
+// files left out.
 template <typename Keep> std::vector<std::string> directory_names(const std::string& dir, Keep keep) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (keep(name)) names.push_back(std::move(name));
+        if (!is_temporary_name(name) && keep(name)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), less_ignoring_case);
     return names;
@@ -113,6 +122,73 @@ std::vector<std::string> merged(std::vector<std::string> own, const std::vector<
 }
 
 FILE* stream(void* handle) { return static_cast<FILE*>(handle); }
+
+// A regular file opened for reading. Opened without waiting, so that a pipe
+// with no writer cannot block; anything but a regular file is refused
+// (errno EISDIR for a directory, ENODEV for the rest).
+FILE* open_regular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FILE* file = regular && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        const int why = regular ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        errno = why;
+    }
+    return file;
+}
+
+// ---------------------------------------------------------------- temporary files
+
+const char* const kTemporaryMark = ".~";
+const char* const kTemporaryEnd = ".tmp";
+// Room kept for the mark, the numbers and the end in a name of NAME_MAX bytes.
+constexpr size_t kLongestTarget = 200;
+
+bool all_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The run that made a temporary file, by its name; 0 for another name.
+pid_t temporary_owner(const std::string& name) {
+    const size_t end = name.size() - std::min(name.size(), std::strlen(kTemporaryEnd));
+    const size_t mark = name.rfind(kTemporaryMark, end);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark == 0 ||
+        name.compare(end, std::string::npos, kTemporaryEnd) != 0)
+        return 0;
+    const std::string numbers = name.substr(mark + 2, end - mark - 2);
+    const size_t dash = numbers.find('-');
+    if (dash == std::string::npos || !all_digits(numbers.substr(0, dash)) || !all_digits(numbers.substr(dash + 1)) ||
+        dash > 9)
+        return 0;
+    return pid_t(std::stol(numbers.substr(0, dash)));
+}
+
+bool still_running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Removes the temporary files in dir whose run has ended.
+void clear_leftovers(const std::string& dir) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent* entry = readdir(d)) {
+        const pid_t owner = temporary_owner(entry->d_name);
+        if (owner > 0 && !still_running(owner)) ::unlinkat(dirfd(d), entry->d_name, 0);
+    }
+    closedir(d);
+}
+
+// A name for the n-th temporary file of this run beside target.
+std::string temporary_name(const std::string& target, uint32_t n) {
+    const fs::path p(target);
+    const std::string name = p.filename().string().substr(0, kLongestTarget);
+    const std::string own =
+        "." + name + kTemporaryMark + std::to_string(getpid()) + "-" + std::to_string(n) + kTemporaryEnd;
+    return p.has_parent_path() ? (p.parent_path() / own).string() : own;
+}
+
+std::string directory_part(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // ---------------------------------------------------------------- faults
 
@@ -262,24 +338,29 @@ std::vector<std::string> find_files(const std::string& pattern) {
 
 int dos_error_code() { return last_error; }
 
+std::string why_not_readable(const std::string& path) {
+    const int code = dos_error_code();
+    struct stat st {};
+    if (path.empty()) return "lässt sich nicht lesen: Dateiname ist leer";
+    if (stat(read_path(path).c_str(), &st) != 0)
+        return std::string("lässt sich nicht lesen: ") + (errno == ELOOP ? "Verweisschleife" : error_meaning(code));
+    if (S_ISDIR(st.st_mode)) return "ist ein Verzeichnis";
+    if (S_ISFIFO(st.st_mode)) return "ist keine Datei, sondern eine Pipe";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "ist keine Datei, sondern ein Gerät";
+    if (S_ISSOCK(st.st_mode)) return "ist keine Datei, sondern ein Socket";
+    return std::string("lässt sich nicht lesen: ") + error_meaning(code);
+}
+
 File::~File() { close(); }
 
 bool File::open_read(const std::string& path) {
     close();
-    handle_ = std::fopen(path.c_str(), "rb");
-    if (!handle_) {
+    handle_ = open_regular(path);
+    if (!handle_ && errno == ENOENT) {
         const std::string found = read_path(path);
-        if (found != path) handle_ = std::fopen(found.c_str(), "rb");
+        if (found != path) handle_ = open_regular(found);
     }
-    if (!handle_) {
-        note_error(2);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fileno(stream(handle_)), &st) != 0 || S_ISDIR(st.st_mode)) {
-        close();
-        note_error(5);  // a directory is no file to read
-    }
+    if (!handle_) note_error(2);
     return is_open();
 }
 
@@ -290,6 +371,21 @@ bool File::create_exact(const std::string& path) {
     if (fault_for("create")) return false;
     handle_ = std::fopen(path.c_str(), "wb");
     if (!handle_) note_error(5);
+    return is_open();
+}
+
+bool File::create_new(const std::string& path) {
+    close();
+    if (fault_for("create")) {
+        errno = 0;
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    handle_ = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!handle_) {
+        note_error(5);
+        if (fd >= 0) ::close(fd);
+    }
     return is_open();
 }
 
@@ -377,15 +473,60 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool write_whole_file(const std::string& path, const void* bytes, size_t size) {
-    const std::string temporary = path + ".tmp";
-    File out;
-    const bool written =
-        out.create_exact(temporary) && out.write(bytes, size) == size && out.close() && replace_file(temporary, path);
-    if (!written) {
-        out.close();
-        std::remove(temporary.c_str());  // keeps the error code of the failure
+    TemporaryFile out;
+    return out.create(path) && out.file().write(bytes, size) == size && out.put_in_place();
+}
+
+bool is_temporary_name(const std::string& name) { return temporary_owner(name) > 0; }
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+bool TemporaryFile::create(const std::string& target) {
+    discard();
+    if (write_protected(target)) {
+        last_error = 5;
+        return false;
     }
-    return written;
+    clear_leftovers(directory_part(target));
+    for (;;) {
+        const std::string name = temporary_name(target, ++temporaries_made);
+        if (file_.create_new(name)) {
+            target_ = target;
+            path_ = name;
+            break;
+        }
+        if (errno != EEXIST) return false;
+    }
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        fchmod(fileno(stream(file_.handle_)), st.st_mode & 07777);
+    return true;
+}
+
+bool TemporaryFile::put_in_place() {
+    if (path_.empty()) return false;
+    const bool placed = file_.close() && replace_file(path_, target_);
+    if (placed) path_.clear();
+    discard();
+    return placed;
+}
+
+void TemporaryFile::discard() {
+    file_.close();
+    if (!path_.empty()) ::unlink(path_.c_str());  // keeps the error code of the failure
+    path_.clear();
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool write_protected(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ((st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0);
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why) {

@@ -117,8 +117,9 @@ std::string run_error_text(int code, const std::string& file);
 // The run time's words for an error code ("Datei nicht gefunden", "Zugriff verweigert", ...).
 const char* error_meaning(int code);
 // Why path could not be opened for reading, right after the failed open, to
-// follow its name: "ist ein Verzeichnis" or "lässt sich nicht lesen: " and the
-// meaning of dos_error_code() ("Datei nicht gefunden", "Zugriff verweigert", ...).
+// follow its name: "ist ein Verzeichnis", "ist keine Datei, sondern ..." (a
+// pipe, a device, a socket), or "lässt sich nicht lesen: " and a link loop or
+// the meaning of dos_error_code() ("Datei nicht gefunden", "Zugriff verweigert", ...).
 std::string why_not_readable(const std::string& path);
 
 void request_quit();
@@ -267,13 +268,15 @@ std::string read_path(const std::string& path);
 std::vector<std::string> find_files(const std::string& pattern);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
-// A binary file; closes itself. Reads go through read_path, writes through
-// resolve_path.
 // Bytes at some place in memory, one piece of what a file is written from.
 struct Piece {
     const void* bytes;
     size_t size;
 };
+
+// A binary file; closes itself. Reads go through read_path and open regular
+// files only (a pipe, a device or a directory is refused at once); writes go
+// through resolve_path.
 
 class File {
 public:
@@ -282,8 +285,10 @@ public:
     File& operator=(const File&) = delete;
     ~File();
     bool open_read(const std::string& path);
-    bool create(const std::string& path);            // truncates an existing file
-    bool create_exact(const std::string& path);      // the same, the name as written
+    bool create(const std::string& path);        // truncates an existing file
+    bool create_exact(const std::string& path);  // the same, the name as written
+    // A file that is not there yet, the name as written; a link there is not followed.
+    bool create_new(const std::string& path);
     bool open_append(const std::string& path);       // creates a missing file
     size_t read(void* buffer, size_t bytes);         // bytes actually read
     size_t write(const void* buffer, size_t bytes);  // bytes actually written
@@ -296,6 +301,7 @@ public:
     bool is_open() const { return handle_ != nullptr; }
 
 private:
+    friend class TemporaryFile;
     void* handle_ = nullptr;
 };
 // The DOS error code of the last failed file operation (2 file not found,
@@ -305,10 +311,46 @@ bool erase_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // rename_file for names as written (no case-insensitive lookup).
 bool replace_file(const std::string& from, const std::string& to);
-// The bytes to a temporary file beside path (path + ".tmp", as written) that
-// replaces path only when whole; on failure path is as it was and the
-// temporary file gone (dos_error_code() says why).
+// The bytes to a temporary file beside path (as written) that replaces path
+// only when whole; on failure path is as it was and the temporary file gone
+// (dos_error_code() says why).
 bool write_whole_file(const std::string& path, const void* bytes, size_t size);
+
+// Temporary files are named ".NAME.~PID-N.tmp" beside their target NAME, PID
+// the run that made them. They are never listed by find_files; those of a run
+// that has ended are removed when the next one is made in their directory.
+bool is_temporary_name(const std::string& name);
+
+// The new content of a file, written under a temporary name beside it (made
+// exclusively, never through a link) and put in place only when complete.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();  // removes the temporary file unless it was put in place
+    // Makes the temporary file for target (the name as written); false when
+    // target may not be written (write_protected) or nothing can be made
+    // beside it (dos_error_code() says why).
+    bool create(const std::string& target);
+    File& file() { return file_; }
+    const std::string& path() const { return path_; }
+    // Closes the file and renames it over the target, which keeps its
+    // permissions; false when either fails, and then the target is as it was.
+    bool put_in_place();
+    // Closes and removes the temporary file (the error code kept).
+    void discard();
+
+private:
+    File file_;
+    std::string target_, path_;
+};
+
+// Both name one existing file (the same device and inode), through links too.
+bool same_file(const std::string& a, const std::string& b);
+// There is a file at path (as written) that may not be written: no write
+// permission for anyone, or none for this user.
+bool write_protected(const std::string& path);
 // The whole file when it can be read and holds at most max_bytes; else
 // nullopt and why not ("ist mit N Bytes zu groß", or why_not_readable).
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why);

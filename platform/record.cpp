@@ -1,5 +1,7 @@
 #include "platform/record.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +44,12 @@ bool other_file_at(const std::string& path) {
     return std::string(start, read) != kHead;
 }
 
+// Something at path that is no file (a pipe, a device, a directory): nothing is recorded into it.
+bool no_file_at(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 const char* button_name(int bits) {
     static const char* const kNames[] = {"none", "left", "right", "both"};
     return bits >= 0 && bits < 4 ? kNames[bits] : nullptr;
@@ -50,6 +58,10 @@ const char* button_name(int bits) {
 }  // namespace
 
 bool Recorder::open(const std::string& path, const std::string& program, const Options& options, bool window) {
+    if (no_file_at(path)) {  // opening a pipe would wait for its reader
+        std::fprintf(stderr, "Aufnahme nicht angelegt: %s %s.\n", path.c_str(), why_not_readable(path).c_str());
+        return false;
+    }
     if (other_file_at(path)) {
         std::fprintf(stderr, "Aufnahme nicht angelegt: %s gibt es schon und ist keine Aufnahme.\n", path.c_str());
         return false;

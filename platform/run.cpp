@@ -263,12 +263,6 @@ std::string run_error_text(int code, const std::string& file) {
     return text;
 }
 
-std::string why_not_readable(const std::string& path) {
-    const int code = dos_error_code();
-    if (directory_exists(path)) return "ist ein Verzeichnis";
-    return std::string("lässt sich nicht lesen: ") + error_meaning(code);
-}
-
 int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
     Parsed p = parse(argc, argv, info);
     if (p.exit_code) return *p.exit_code;
@@ -301,7 +295,7 @@ int run(int argc, char** argv, const ProgramInfo& info, ProgramBody body) {
         code = h.code;
     } catch (const RunError& e) {
         error = e;
-        code = e.code;
+        code = info.tool ? kFailed : e.code;  // our tools end with 1 on every failure, the line says why
     }
     const std::string outside = outside_end();
     if (recording) {

@@ -2,6 +2,7 @@
 // leave, the questions on the way, the rescue file on a forced quit, and the
 // recovery copy.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -189,6 +190,15 @@ TEST_F(EditorLevel, AFailedSaveKeepsTheLevelAndTheOldFile) {
         EXPECT_TRUE(Level_Geaendert);
     }
     EXPECT_EQ(test::read_file("voll.lvl"), old_file);
+
+    // A write-protected file is kept (overwrite "JA", the note says why).
+    Level->Name = "voll.lvl";
+    ASSERT_EQ(chmod("voll.lvl", 0444), 0);
+    Script(Ja + "\nkey Space");
+    Save_Level();
+    EXPECT_TRUE(Level_Geaendert);
+    EXPECT_EQ(test::read_file("voll.lvl"), old_file);
+    EXPECT_NE(test::read_text("logbuch.dat").find("voll.lvl ist schreibgesch"), std::string::npos);
     EXPECT_EQ(std::vector<std::string>({"lib.pic", "voll.lvl"}), [] {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator("."))

@@ -1,6 +1,7 @@
 #include "level/level_file.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -356,20 +357,29 @@ TEST_F(LevelFileTest, FailedSaveLeavesTheOldFileAndTheLevel) {
     const LevelWriteResult full_disk = Write_Level("demo.lvl");
     setrlimit(RLIMIT_FSIZE, &limit);
     const LevelWriteResult no_directory = Write_Level("fehlt/demo.lvl");
+    test::write_file("schutz.lvl", old_file);
+    ASSERT_EQ(chmod("schutz.lvl", 0444), 0);
+    const LevelWriteResult write_protected = Write_Level("schutz.lvl");
 
-    for (const LevelWriteResult& r : {full_disk, no_directory}) {
+    for (const LevelWriteResult& r : {full_disk, no_directory, write_protected}) {
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.message.find("nicht gespeichert"), std::string::npos) << r.message;
     }
     EXPECT_EQ(full_disk.note, "NICHT GESPEICHERT: FEHLER BEIM SCHREIBEN.");
     EXPECT_EQ(no_directory.note, "NICHT GESPEICHERT: DATEI LAESST SICH NICHT ANLEGEN.");
+    EXPECT_EQ(write_protected.note, "NICHT GESPEICHERT: DATEI IST SCHREIBGESCHUETZT.");
     EXPECT_EQ(test::read_file("demo.lvl"), old_file);
-    EXPECT_FALSE(std::filesystem::exists("demo.lvl.tmp"));
+    EXPECT_EQ(test::read_file("schutz.lvl"), old_file);
+    struct stat st {};
+    EXPECT_TRUE(stat("schutz.lvl", &st) == 0 && (st.st_mode & 0777) == 0444);
+    EXPECT_EQ(test::temporary_files(), std::vector<std::string>{});
     EXPECT_TRUE(Level_Geaendert);
     EXPECT_EQ(Pattern_List_Anfang->Next->Name, "tiles.dat");
 
+    ASSERT_EQ(chmod("demo.lvl", 0640), 0);
     ASSERT_TRUE(Write_Level("demo.lvl").ok);
     EXPECT_EQ(test::read_file("demo.lvl"), full_level().bytes);
+    EXPECT_TRUE(stat("demo.lvl", &st) == 0 && (st.st_mode & 0777) == 0640);  // the file's permissions kept
     EXPECT_FALSE(Level_Geaendert);
 }
 

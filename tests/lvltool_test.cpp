@@ -1,5 +1,7 @@
 // lvltool run as a program on hand-built level files.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,10 @@ LevelBytes level(Byte filler) {
     f.chunk(b.held({3, 100, 250, 1000, 7, 2, Word(-4), 5, 40, 300, 1, 18, 12}, "held\"\x81.cel"));
     return f;
 }
+
+// What totmx says of level()'s layer, whose cell 2 has a second byte.
+const std::string SecondByteNote =
+    "lvltool: Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.\n";
 
 class LvltoolTest : public ::testing::Test {
 protected:
@@ -126,8 +132,7 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     const ToolRun out = lvltool("totmx in.lvl karten/demo.tmx");
     EXPECT_EQ(out.code, 0) << out.err;
     EXPECT_EQ(out.out, "");
-    EXPECT_EQ(out.err,
-              "lvltool: Ebene vorne: bei 1 Zellen ist das zweite Byte nicht 0; es fällt weg, die Kachel bleibt.\n");
+    EXPECT_EQ(out.err, SecondByteNote);
     for (const char* file : {"karten/demo.tmx", "karten/demo_tiles.tsx", "karten/demo_tiles.png"})
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
     const ToolRun back = lvltool("fromtmx karten/demo.tmx back.lvl");
@@ -142,15 +147,34 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     const size_t cells = map.find("<data encoding=\"csv\">\n") + 22;
     map.replace(cells, 1, "2147483652");  // the first cell flipped
     test::write_file("karten/flip.tmx", std::vector<Byte>(map.begin(), map.end()));
+    std::string no_hero = test::read_text("karten/demo.tmx");
+    no_hero.replace(no_hero.find("type=\"held\""), 11, "type=\"notiz\"");
+    test::write_file("karten/ohne.tmx", std::vector<Byte>(no_hero.begin(), no_hero.end()));
     test::write_file("old.lvl", {'a', 'l', 't'});
+    // A tile set named by nothing, by a pipe, by a link to itself.
+    const std::string named = test::read_text("karten/demo.tmx");
+    const size_t source = named.find("source=\"demo_tiles.tsx\"") + 8;
+    for (const auto& [map, tile_set] : {std::pair{"leer", ""}, {"rohr", "rohr.tsx"}, {"kreis", "kreis.tsx"}}) {
+        std::string text = named;
+        text.replace(source, 14, tile_set);
+        test::write_file("karten/" + std::string(map) + ".tmx", std::vector<Byte>(text.begin(), text.end()));
+    }
+    ASSERT_EQ(mkfifo("karten/rohr.tsx", 0600), 0);
+    std::filesystem::create_symlink("kreis.tsx", "karten/kreis.tsx");
     struct Case {
         std::string args, message;
     };
     for (const Case& c :
          {Case{"fromtmx karten/fehlt.tmx old.lvl", "karten/fehlt.tmx lässt sich nicht lesen: Datei nicht gefunden."},
+          Case{"fromtmx karten/leer.tmx old.lvl", "karten/leer.tmx: ein Kachelsatz nennt keine Datei (source ist leer)."},
+          Case{"fromtmx karten/rohr.tmx old.lvl", "karten/rohr.tsx ist keine Datei, sondern eine Pipe."},
+          Case{"fromtmx karten/kreis.tmx old.lvl", "karten/kreis.tsx lässt sich nicht lesen: Verweisschleife."},
           Case{"fromtmx karten/flip.tmx old.lvl",
                "karten/flip.tmx: Ebene vorne: gespiegelte oder gedrehte Kachel in Zeile 1, "
-               "Spalte 1; das Spiel kann sie nicht zeichnen."}}) {
+               "Spalte 1; das Spiel kann sie nicht zeichnen."},
+          Case{"fromtmx karten/ohne.tmx old.lvl",
+               "karten/ohne.tmx: Die Karte hat keinen Helden (ein Objekt vom Typ held); das Spiel kann sie nicht "
+               "spielen."}}) {
         const ToolRun r = lvltool(c.args);
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_EQ(r.err, "lvltool: " + c.message + "\n");
@@ -159,6 +183,124 @@ TEST_F(LvltoolTest, TmxOutAndBackGivesTheLevelAndRefusalsWriteNothing) {
     EXPECT_EQ(lvltool("totmx in.lvl").code, 0);  // to in.tmx here
     EXPECT_TRUE(std::filesystem::exists("in.tmx"));
     EXPECT_EQ(lvltool("fromtmx in.tmx").code, 2);
+}
+
+// An output that is the same file as an input, by whatever name, would
+// destroy it: a wrong call, and every file stays as it was.
+TEST_F(LvltoolTest, AnOutputThatIsAnInputIsRefused) {
+    test::write_file("in.lvl", level(0).bytes);
+    std::filesystem::create_symlink("in.lvl", "link.lvl");
+    ASSERT_EQ(lvltool("totmx in.lvl").code, 0);
+    const std::map<std::string, std::string> before = test::tree();
+    const std::string here = dir_.path() + "/";
+    struct Case {
+        std::string args, out, in;
+    };
+    for (const Case& c :
+         {Case{"render in.lvl in.lvl", "in.lvl", "in.lvl"}, Case{"render in.lvl ./link.lvl", "./link.lvl", "in.lvl"},
+          Case{"totmx link.lvl ./in.lvl", here + "in.lvl", here + "link.lvl"},
+          Case{"totmx in.lvl in_tiles.png --palette in_tiles.png", here + "in_tiles.png", here + "in_tiles.png"},
+          Case{"fromtmx in.tmx in.tmx", "in.tmx", "in.tmx"},
+          Case{"fromtmx in.tmx in_tiles.tsx", "in_tiles.tsx", "in_tiles.tsx"},
+          Case{"fromtmx in.tmx in_tiles.png", "in_tiles.png", "in_tiles.png"}}) {
+        const ToolRun r = lvltool(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_EQ(r.err,
+                  "lvltool: " + c.out + " ist dieselbe Datei wie die Eingabe " + c.in + "; nichts geschrieben.\n");
+        EXPECT_EQ(test::tree(), before) << c.args;
+    }
+}
+
+// A file beside the map that a person changed stays: the new one goes under
+// a free name the map refers to, said on stderr, and is taken again by the
+// next run; --force replaces it. The same for fromtmx's new tile sets.
+TEST_F(LvltoolTest, FilesBesideTheMapNeverReplaceAPersonsOwn) {
+    test::write_file("in.lvl", level(0).bytes);
+    ASSERT_EQ(lvltool("totmx in.lvl").code, 0);
+    const std::string made = test::read_text("in_tiles.tsx"), mine = made + "<!-- von Hand -->\n";
+    test::write_file("in_tiles.tsx", std::vector<Byte>(mine.begin(), mine.end()));
+    const std::string here = dir_.path() + "/";
+    const std::string note = SecondByteNote + "lvltool: " + here +
+                             "in_tiles.tsx gibt es schon mit anderem Inhalt und bleibt; die neue "
+                             "Datei heißt " +
+                             here + "in_tiles-2.tsx.\n";
+    struct Case {
+        std::string args, err, source;
+    };
+    for (const Case& c : {Case{"totmx in.lvl", note, "in_tiles-2.tsx"}, Case{"totmx in.lvl", note, "in_tiles-2.tsx"},
+                          Case{"totmx in.lvl --force", SecondByteNote, "in_tiles.tsx"}}) {
+        const ToolRun r = lvltool(c.args);
+        EXPECT_EQ(r.code, 0) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_NE(test::read_text("in.tmx").find("source=\"" + c.source + "\""), std::string::npos) << c.args;
+        EXPECT_EQ(test::read_text(c.source), made);
+        EXPECT_FALSE(std::filesystem::exists("in_tiles-3.tsx"));
+    }
+
+    // Without its name the tile set is a new one of the level: tiles.dat beside the map.
+    std::string unnamed = test::read_text("in_tiles.tsx");
+    const size_t name = unnamed.find("<property name=\"Name\"");
+    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
+    test::write_file("in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
+    test::write_file("tiles.dat", {'e', 'i', 'g', 'e', 'n'});
+    const ToolRun r = lvltool("fromtmx in.tmx back.lvl");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "lvltool: tiles.dat gibt es schon mit anderem Inhalt und bleibt; die neue Datei heißt "
+              "tiles-2.dat.\n");
+    EXPECT_EQ(test::read_file("tiles.dat"), (std::vector<Byte>{'e', 'i', 'g', 'e', 'n'}));
+    EXPECT_EQ(test::read_file("tiles-2.dat").size(), size_t(PatternBytes));
+    const std::string info = lvltool("info back.lvl").out;
+    EXPECT_NE(info.find("pattern offset=1028 Name=\"tiles-2.dat\""), std::string::npos) << info;
+    EXPECT_NE(info.find("PatternName=\"tiles-2.dat\""), std::string::npos) << info;
+}
+
+// Each file operation failing in turn: a conversion has written every one of
+// its files, or it ends with 1 and the folder is as it was, with no
+// temporary file, no new tile set and no new folder in it.
+TEST_F(LvltoolTest, AConversionWritesAllItsFilesOrNone) {
+    test::write_file("in.lvl", level(0).bytes);
+    ASSERT_EQ(lvltool("totmx in.lvl karte/in.tmx").code, 0);
+    std::string unnamed = test::read_text("karte/in_tiles.tsx");
+    const size_t name = unnamed.find("<property name=\"Name\"");
+    unnamed.erase(name, unnamed.find('\n', name) + 1 - name);
+    test::write_file("karte/in_tiles.tsx", std::vector<Byte>(unnamed.begin(), unnamed.end()));
+    for (const std::string command : {"totmx in.lvl neu/in.tmx", "fromtmx karte/in.tmx out.lvl"}) {
+        std::string hit;
+        ASSERT_EQ(lvltool(command).code, 0) << command;
+        const std::map<std::string, std::string> whole = test::tree();
+        for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        const std::map<std::string, std::string> before = test::tree();
+        for (int n = 1; n < 1000 && hit.find("no fault") == std::string::npos; ++n) {
+            const ToolRun r = lvltool(command, "LUMA_FILE_FAULT=" + std::to_string(n) + ":full");
+            hit += r.err.find("LUMA_FILE_FAULT") == std::string::npos ? "no fault" : r.err;
+            EXPECT_EQ(test::tree(), r.code == 0 ? whole : before) << command << " " << n << r.err;
+            for (const char* made : {"neu", "out.lvl", "karte/tiles.dat"}) std::filesystem::remove_all(made);
+        }
+        for (const char* operation : {"create", "write", "close", "rename"})
+            EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;
+    }
+}
+
+// In a folder the user may not write, totmx ends with 1 naming its first
+// output, and makes no data directory of its own. Run as a user without
+// write rights there (root writes anywhere).
+TEST_F(LvltoolTest, AFolderThatCannotBeWrittenEndsWithOneNamingTheOutput) {
+    test::write_file("in.lvl", level(0).bytes);
+    std::filesystem::create_directories("share");
+    std::filesystem::create_directory("nur_lesen");
+    for (const char* dir : {".", "share"}) ASSERT_EQ(chmod(dir, 0777), 0);
+    ASSERT_EQ(chmod("nur_lesen", 0555), 0);
+    const std::string as_user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = "cd nur_lesen && " + as_user + "env XDG_DATA_HOME=" + dir_.path() + "/share " +
+                                LUMA_BUILD_DIR + "/lvltool totmx ../in.lvl 2>../err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(test::read_text("err.txt"), SecondByteNote + "lvltool: " + dir_.path() +
+                                              "/nur_lesen/in_tiles.png nicht geschrieben: Laufzeitfehler 5: Zugriff "
+                                              "verweigert.\n");
+    EXPECT_TRUE(std::filesystem::is_empty("nur_lesen"));
+    EXPECT_TRUE(std::filesystem::is_empty("share"));
 }
 
 TEST_F(LvltoolTest, HelpDocumentsBothCommandsAndWrongUseEndsWithCodeTwo) {
@@ -379,7 +521,7 @@ TEST_F(LvltoolRender, AFailedWriteLeavesNoOutput) {
         hit += r.err.find("LUMA_FILE_FAULT") == std::string::npos ? "no fault" : r.err;
         EXPECT_EQ(test::read_file("x.png"), r.code == 0 ? whole : old) << n;
         EXPECT_TRUE(r.code == 0 || r.err.find("x.png nicht geschrieben: Laufzeitfehler") != std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists("x.png.tmp")) << n;
+        EXPECT_EQ(test::temporary_files(), std::vector<std::string>{}) << n;
     }
     for (const char* operation : {"create", "write", "close", "rename"})
         EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos) << operation;

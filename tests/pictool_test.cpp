@@ -344,7 +344,7 @@ TEST_F(PictoolTest, AFailedWriteLeavesNoOutput) {
             EXPECT_EQ(test::read_file(out), r.code == 0 ? whole : old) << command << n;
             const std::string message = "pictool: " + out + " nicht geschrieben: Laufzeitfehler";
             EXPECT_TRUE(r.code == 0 || r.err.find(message) != std::string::npos) << r.err;
-            EXPECT_FALSE(fs::exists(out + ".tmp")) << command << n;
+            EXPECT_EQ(test::temporary_files(), std::vector<std::string>{}) << command << n;
         }
         for (const char* operation : {"create", "write", "close", "rename"})
             EXPECT_NE(hit.find(std::string("LUMA_FILE_FAULT: ") + operation), std::string::npos)

@@ -1,5 +1,8 @@
 #include <SDL2/SDL.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -632,6 +635,80 @@ TEST_F(Files, PiecesAreWrittenInOrder) {
     ASSERT_TRUE(file.open_read("pieces.dat"));
     EXPECT_EQ(file.write_pieces(pieces), 0u);
     EXPECT_EQ(platform::dos_error_code(), 6);
+}
+
+// Only regular files are read: anything else is refused at once, by what it
+// is; a pipe without a writer does not block the open.
+TEST_F(Files, OnlyRegularFilesAreOpenedForReading) {
+    std::filesystem::create_directory("ordner");
+    ASSERT_EQ(mkfifo("rohr", 0600), 0);
+    std::filesystem::create_symlink("kreis", "kreis");
+    test::write_file("datei", {1, 2});
+    std::filesystem::create_symlink("datei", "verweis");
+    struct Case {
+        const char* path;
+        const char* why;  // "" when it is read
+    };
+    for (const Case& c :
+         {Case{"datei", ""}, Case{"verweis", ""}, Case{"ordner", "ist ein Verzeichnis"},
+          Case{"rohr", "ist keine Datei, sondern eine Pipe"}, Case{"/dev/null", "ist keine Datei, sondern ein Gerät"},
+          Case{"kreis", "lässt sich nicht lesen: Verweisschleife"},
+          Case{"fehlt", "lässt sich nicht lesen: Datei nicht gefunden"},
+          Case{"", "lässt sich nicht lesen: Dateiname ist leer"}}) {
+        platform::File file;
+        EXPECT_EQ(file.open_read(c.path), *c.why == 0) << c.path;
+        if (*c.why != 0) {
+            EXPECT_EQ(platform::why_not_readable(c.path), c.why) << c.path;
+        }
+    }
+}
+
+// Temporary files are made beside their target under names of their own run,
+// are never listed, and those of runs that have ended are cleared.
+TEST_F(Files, TemporaryFilesBelongToTheirRun) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const auto leftover = [](pid_t pid) { return ".a.lvl.~" + std::to_string(pid) + "-1.tmp"; };
+    for (pid_t pid : {ended, getpid()}) test::write_file(leftover(pid), {9});
+    test::write_file("a.lvl", {1});
+    ASSERT_EQ(chmod("a.lvl", 0640), 0);
+    EXPECT_TRUE(platform::is_temporary_name(leftover(ended)));
+    for (const char* name : {"a.lvl", ".a.lvl.tmp", ".a.lvl.~12-x.tmp", "a.lvl.~12-1.tmp", ".~12-1.tmp"})
+        EXPECT_FALSE(platform::is_temporary_name(name)) << name;
+
+    EXPECT_EQ(platform::find_files("*"), std::vector<std::string>{"a.lvl"});
+    const Byte bytes[] = {2, 3};
+    ASSERT_TRUE(platform::write_whole_file("a.lvl", bytes, sizeof bytes));
+    EXPECT_EQ(test::read_file("a.lvl"), (std::vector<Byte>{2, 3}));
+    struct stat st {};
+    ASSERT_EQ(stat("a.lvl", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(std::filesystem::exists(leftover(ended)));
+    EXPECT_TRUE(std::filesystem::exists(leftover(getpid())));  // this run's own
+
+    // Links planted where the next temporary files would go are passed over, never followed.
+    std::string next;
+    {
+        platform::TemporaryFile probe;
+        ASSERT_TRUE(probe.create("a.lvl"));
+        next = probe.path();
+    }
+    const size_t dash = next.rfind('-');
+    test::write_file("opfer", {7});
+    for (int n = 1; n <= 2; ++n) {
+        const std::string planted =
+            next.substr(0, dash + 1) + std::to_string(std::stoi(next.substr(dash + 1)) + n) + ".tmp";
+        std::filesystem::create_symlink("opfer", planted);
+    }
+    ASSERT_TRUE(platform::write_whole_file("a.lvl", bytes, sizeof bytes));
+    EXPECT_EQ(test::read_file("opfer"), std::vector<Byte>{7});
+    EXPECT_FALSE(std::filesystem::is_symlink("a.lvl"));
+
+    ASSERT_EQ(chmod("a.lvl", 0444), 0);
+    EXPECT_FALSE(platform::write_whole_file("a.lvl", bytes, 1));
+    EXPECT_EQ(platform::dos_error_code(), 5);
+    EXPECT_EQ(test::read_file("a.lvl"), (std::vector<Byte>{2, 3}));
 }
 
 TEST(Wildcards, MatchLikeDirectorySearch) {

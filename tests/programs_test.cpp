@@ -1,6 +1,7 @@
 // Every program run with a call it does not take, on a file that is not
 // there, or without a display: its exit code, what it says on stderr, and
 // nothing left behind.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -22,6 +23,9 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     test::TempDir tmp;
     test::write_file("datei", {1});
     const fs::path out = fs::path(tmp.path()).parent_path() / (fs::path(tmp.path()).filename().string() + ".out");
+    // Read or written, a pipe is refused at once.
+    const std::string pipe = tmp.path() + ".pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const Call calls[] = {
         {"tak_jr", "--bogus", 2, "tak_jr: unbekannte Option --bogus\nAufruf: tak_jr"},
         {"tak_jr", "demo.lvl", 2, "tak_jr: zu viele Argumente\n"},
@@ -41,6 +45,14 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
          "auftakt: datei/x.rec lässt sich nicht lesen: Pfad nicht gefunden."},
         {"tak_jr", "--headless --record datei", 1,
          "Aufnahme nicht angelegt: datei gibt es schon und ist keine Aufnahme."},
+        {"tak_jr", "--headless --record " + pipe, 1,
+         "Aufnahme nicht angelegt: " + pipe + " ist keine Datei, sondern eine Pipe.\n"},
+        {"tak_jr", "--headless --script " + pipe, 1, "tak_jr: " + pipe + " ist keine Datei, sondern eine Pipe.\n"},
+        {"lvltool", "info " + pipe, 1, "lvltool: Level " + pipe + " ist keine Datei, sondern eine Pipe.\n"},
+        {"lvltool", "render datei ./datei", 2,
+         "lvltool: ./datei ist dieselbe Datei wie die Eingabe datei; nichts geschrieben.\n"},
+        {"pictool", "topng datei datei", 2,
+         "pictool: datei ist dieselbe Datei wie die Eingabe datei; nichts geschrieben.\n"},
         {"mkdata", "", 2, "mkdata: Argument fehlt\nAufruf: mkdata"},
         {"mkdata", "--bogus", 2, "mkdata: unbekannte Option --bogus\n"},
         {"mkdata", "a b", 2, "mkdata: zu viele Argumente\n"},
@@ -72,6 +84,7 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
     }
     fs::remove(out);
     fs::remove(out.string() + ".err");
+    fs::remove(pipe);
 }
 
 // The common options of mkdata answer without drawing anything.

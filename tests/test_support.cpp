@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace test {
@@ -81,6 +82,26 @@ std::string hex(const std::string& bytes) {
         out += buf;
     }
     return out;
+}
+
+std::map<std::string, std::string> tree(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string path = entry.path().lexically_relative(dir).string();
+        if (path == "out.txt" || path == "err.txt") continue;
+        const std::string bytes = entry.is_regular_file() ? read_text(entry.path().string()) : "";
+        files[path] = entry.is_regular_file()
+                          ? std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes))
+                          : "";
+    }
+    return files;
+}
+
+std::vector<std::string> temporary_files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& [path, bytes] : tree(dir))
+        if (platform::is_temporary_name(std::filesystem::path(path).filename().string())) names.push_back(path);
+    return names;
 }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,5 +78,10 @@ std::string read_text(const std::string& path);
 // Bytes as two-digit hex numbers between blanks ("E0 48").
 std::string hex(const std::string& bytes);
 void write_file(const std::string& path, const std::vector<Byte>& bytes);
+// Every file and directory below dir by path, with the size and a hash of
+// its bytes ("" for a directory); the tests' out.txt and err.txt left out.
+std::map<std::string, std::string> tree(const std::string& dir = ".");
+// The temporary files below dir, by path.
+std::vector<std::string> temporary_files(const std::string& dir = ".");
 
 }  // namespace test

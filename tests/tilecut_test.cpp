@@ -21,9 +21,8 @@ void write_picture(const std::string& path, int seed) {
 }
 
 // Runs tilecut headless with the arguments; stdout goes to out.txt, stderr to err.txt.
-int run_tilecut(const std::string& args) {
-    const std::string command =
-        std::string("\"") + LUMA_BUILD_DIR + "/tilecut\" --headless " + args + " >out.txt 2>err.txt";
+int run_tilecut(const std::string& args, const std::string& env = "") {
+    const std::string command = env + " \"" + LUMA_BUILD_DIR + "/tilecut\" --headless " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -73,8 +72,9 @@ TEST(Tilecut, WithoutArgumentsPrintsTheUsageLineOnStderr) {
     EXPECT_FALSE(fs::exists("a.dat"));
 }
 
-// Each file that cannot be cut is named with its reason and gets no tile
-// set; the others are cut, and the run ends with 1.
+// Each file that cannot be cut or whose tile set cannot be written is named
+// with its reason and gets no tile set; the others are cut, and the run ends
+// with 1.
 TEST(Tilecut, PicturesThatCannotBeCutAreNamedAndWriteNothing) {
     test::TempDir tmp;
     write_picture("gut.pic", 1);
@@ -82,35 +82,42 @@ TEST(Tilecut, PicturesThatCannotBeCutAreNamedAndWriteNothing) {
     std::filesystem::resize_file("kurz.pic", PicFileHeaderSize + 320 * 100);
     test::write_file("text.pic", {'h', 'i', '\n'});
     fs::create_directory("ordner.pic");
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    const Case cases[] = {
-        {"fehlt.pic", "fehlt.pic gibt es nicht"},
-        {"kurz.pic", "kurz.pic ist zu kurz: der Kopf nennt 64000 Bildpunkte, die Datei enthält 32000"},
-        {"text.pic", "text.pic ist kein Bild"},
-        {"ordner.pic", "ordner.pic ist ein Verzeichnis"}};
-    EXPECT_EQ(run_tilecut("fehlt.pic kurz.pic text.pic ordner.pic gut.pic"), 1);
+    write_picture("ziel.pic", 3);
+    fs::create_directory("ziel.dat");
+    write_picture("selbst.dat", 4);
+    const std::map<std::string, std::string> before = test::tree();
+    const char* const whys[] = {"fehlt.pic gibt es nicht",
+                                "kurz.pic ist zu kurz: der Kopf nennt 64000 Bildpunkte, die Datei enthält 32000",
+                                "text.pic ist kein Bild",
+                                "ordner.pic ist ein Verzeichnis",
+                                "ziel.pic nicht nach ziel.dat geschnitten: Laufzeitfehler 5: Zugriff verweigert",
+                                "selbst.dat würde von seinem Kachelsatz überschrieben"};
+    EXPECT_EQ(run_tilecut("fehlt.pic kurz.pic text.pic ordner.pic ziel.pic selbst.dat gut.pic"), 1);
     const std::string err = errors();
-    for (const Case& c : cases) {
-        EXPECT_NE(err.find(std::string("tilecut: ") + c.why + "; keine Kacheldatei geschrieben.\n"), std::string::npos)
+    for (const char* why : whys)
+        EXPECT_NE(err.find(std::string("tilecut: ") + why + "; keine Kacheldatei geschrieben.\n"), std::string::npos)
             << err;
-        const std::string dat = std::string(c.name).substr(0, std::string(c.name).size() - 4) + ".dat";
-        EXPECT_FALSE(fs::exists(dat)) << dat;
-    }
+    std::map<std::string, std::string> after = test::tree();
+    after.erase("gut.dat");
+    EXPECT_EQ(after, before);
     expect_tile_set("gut.dat", 1);
     EXPECT_NE(output().find("gut.pic -> gut.dat\n"), std::string::npos);
 }
 
-TEST(Tilecut, OutputThatCannotBeWrittenIsARunTimeError) {
+// A full disk stops one tile set, not the run: the others are cut.
+TEST(Tilecut, AFullDiskLosesOnlyTheTileSetItHits) {
     test::TempDir tmp;
     write_picture("a.pic", 1);
-    fs::create_directory("a.dat");
-    EXPECT_NE(run_tilecut("a.pic"), 0);
-    EXPECT_NE(errors().find("a.dat"), std::string::npos) << errors();
-    EXPECT_FALSE(fs::exists("a.dat.tmp"));
-    EXPECT_TRUE(fs::is_directory("a.dat"));
+    write_picture("b.pic", 2);
+    EXPECT_EQ(run_tilecut("a.pic b.pic", "LUMA_FILE_FAULT=6:full"), 1);
+    EXPECT_NE(errors().find("LUMA_FILE_FAULT: write #6"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("tilecut: a.pic nicht nach a.dat geschnitten: Laufzeitfehler 101: Schreibfehler auf "
+                            "Datenträger; keine Kacheldatei geschrieben.\n"),
+              std::string::npos)
+        << errors();
+    EXPECT_FALSE(fs::exists("a.dat"));
+    expect_tile_set("b.dat", 2);
+    EXPECT_EQ(test::temporary_files(), std::vector<std::string>{});
 }
 
 }  // namespace

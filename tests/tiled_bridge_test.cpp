@@ -100,6 +100,19 @@ protected:
         throw std::runtime_error("no layer " + Name);
     }
 
+    // A copy of the layer "leer" without properties.
+    static tiled::Layer bare_layer(tiled::Map& M) {
+        tiled::Layer l = layer(M, "leer");
+        l.Props.clear();
+        return l;
+    }
+
+    static tiled::Object bare_wesen(tiled::Map& M) {
+        tiled::Object o = object(M, "wesen");
+        o.Props.clear();
+        return o;
+    }
+
     static tiled::Object& object(tiled::Map& M, const std::string& Type, int Nth = 0) {
         for (tiled::Layer& l : M.Layers)
             for (tiled::Object& o : l.Objects)
@@ -268,6 +281,16 @@ TEST_F(TiledBridge, MapsTheGameCannotHoldAreRefused) {
         {[&](tiled::Map& m) { set_prop(m.Props, "Kommentar", std::string(256, 'x')); }, "länger als 255"},
         {[](tiled::Map& m) { object(m, "held").X = 1e6; }, "außerhalb der Koordinaten"},
         {[](tiled::Map& m) { std::filesystem::remove("karte_tiles_2.png"), (void)m; }, "karte_tiles_2.png"},
+        {[](tiled::Map& m) { m.Tilesets[0].Columns = 200000000; }, "ist kleiner als die 240 Kacheln"},
+        {[](tiled::Map& m) { std::erase_if(layer(m, "Figuren").Objects, [](auto& o) { return o.Type == "held"; }); },
+         "keinen Helden"},
+        {[](tiled::Map& m) { m.Layers.insert(m.Layers.end(), 31069, bare_layer(m)); },
+         "31072 Kachelebenen; ein Bild des Spiels zeichnet höchstens 31068."},
+        {[](tiled::Map& m) {
+             std::vector<tiled::Object>& figures = layer(m, "Figuren").Objects;
+             figures.insert(figures.end(), 62000, bare_wesen(m));
+         },
+         "Der Level braucht für 3 Kachelsätze, 3 Ebenen und 62005 Figuren"},
     };
     for (const Case& c : cases) {
         opened(odd_level());
@@ -276,6 +299,7 @@ TEST_F(TiledBridge, MapsTheGameCannotHoldAreRefused) {
         const MapImport back = imported(map);
         EXPECT_FALSE(back.ok) << c.why;
         EXPECT_NE(back.why.find(c.why), std::string::npos) << back.why;
+        EXPECT_EQ(back.why.rfind("karte.tmx: ", 0), 0u) << back.why;  // the map first
         EXPECT_EQ(Level, nullptr) << c.why;
     }
 }

@@ -365,6 +365,33 @@ TEST(TiledMapFile, ExternalTileSetsLieRelativeToTheMap) {
     EXPECT_EQ(files.Asked, (std::vector<std::string>{"oben/sets/ground.tsx", absolute}));
 }
 
+// A tile set named again is the one read before, with its own gids; what
+// each copy holds counts against the read's memory.
+TEST(TiledMapFile, ATileSetNamedAgainIsReadOnce) {
+    const auto naming = [](int Times) {
+        std::string map = R"(<map width="1" height="1" tilewidth="16" tileheight="16">)";
+        for (int i = 0; i < Times; ++i)
+            map += "<tileset firstgid=\"" + std::to_string(1 + 240 * i) + "\" source=\"sets/ground.tsx\"/>";
+        return map + "</map>";
+    };
+    Files files = KarteFiles();
+    const MapRead r = tiled::Read_Map("karte.tmx", naming(3), files.Opener());
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(files.Asked, std::vector<std::string>{"sets/ground.tsx"});
+    ASSERT_EQ(r.map.Tilesets.size(), 3u);
+    EXPECT_EQ(std::make_tuple(r.map.Tilesets[2].FirstGid, r.map.Tilesets[2].Name, r.map.Tilesets[2].BaseDir),
+              std::make_tuple(481, std::string("ground"), std::string("sets")));
+
+    std::string heavy = GroundTsx;
+    heavy.insert(heavy.find("</properties>"), "<property name=\"lang\" value=\"" + std::string(6 << 20, 'x') + "\"/>");
+    Files heavy_files;
+    heavy_files.Served["sets/ground.tsx"] = heavy;
+    EXPECT_TRUE(tiled::Read_Map("karte.tmx", naming(5), heavy_files.Opener()).ok);
+    EXPECT_EQ(tiled::Read_Map("karte.tmx", naming(6), heavy_files.Opener()).why,
+              "karte.tmx: braucht zum Lesen mehr als 32 MB Speicher.");
+    EXPECT_EQ(heavy_files.Asked, (std::vector<std::string>{"sets/ground.tsx", "sets/ground.tsx"}));  // once a read
+}
+
 TEST(TiledMapFile, RefusesMissingAndOversizedFiles) {
     const test::TempDir dir;
     EXPECT_EQ(tiled::Read_Map_File("fehlt.tmx").why, "fehlt.tmx lässt sich nicht lesen: Datei nicht gefunden.");
@@ -373,7 +400,7 @@ TEST(TiledMapFile, RefusesMissingAndOversizedFiles) {
     // Refused by its size before it is read: the file is sparse.
     WriteText("gross.tmx", "<map/>");
     ASSERT_EQ(truncate("gross.tmx", off_t(tiled::MaxFileBytes + 1)), 0);
-    EXPECT_EQ(tiled::Read_Map_File("gross.tmx").why, "gross.tmx ist mit 33554433 Bytes zu groß (höchstens 33554432).");
+    EXPECT_EQ(tiled::Read_Map_File("gross.tmx").why, "gross.tmx ist mit 16777217 Bytes zu groß (höchstens 16777216).");
 }
 
 // ---------------------------------------------------------------- the writer
@@ -418,6 +445,12 @@ TEST(TiledMapWrite, TmxAndTsxReadBackEqual) {
 std::string TmxSized(const std::string& Size) {
     return "<map " + Size +
            R"( tilewidth="16" tileheight="16"><layer id="1" name="L"><data encoding="csv">1</data></layer></map>)";
+}
+
+std::string Repeated(const std::string& Text, int Times) {
+    std::string text;
+    for (int i = 0; i < Times; ++i) text += Text;
+    return text;
 }
 
 std::string Nested(const std::string& Open, const std::string& Close, int Depth) {
@@ -480,9 +513,21 @@ TEST(TiledMapRead, RefusesDamagedFilesNamingThem) {
          "karte.json ist beschädigt: Ebene ist kein Objekt."},
         {"no map", "karte.tmx", "<tileset/>", "karte.tmx ist beschädigt: kein <map>."},
         {"empty map", "karte.tmx", TmxSized(R"(width="0" height="3")"),
-         "karte.tmx: Kartengröße 0 x 3 ist ungültig (1 bis 1048576 Zellen)."},
-        {"huge map", "karte.json", R"({"width":2000,"height":2000,"tilewidth":16,"tileheight":16})",
-         "karte.json: Kartengröße 2000 x 2000 ist ungültig (1 bis 1048576 Zellen)."},
+         "karte.tmx: Kartengröße 0 x 3 ist ungültig (1 bis 32767 Zellen)."},
+        {"huge map", "karte.json", R"({"width":200,"height":200,"tilewidth":16,"tileheight":16})",
+         "karte.json: Kartengröße 200 x 200 ist ungültig (1 bis 32767 Zellen)."},
+        // Counted before the data is read: the last layer's is no valid zstd.
+        {"too many cells in all layers", "karte.tmx",
+         "<map width=\"181\" height=\"181\" tilewidth=\"16\" tileheight=\"16\">" +
+             Repeated("<layer name=\"L\">" + TmxBase64("zstd", Zstd(std::string(181 * 181 * 4, '\0'))) + "</layer>",
+                      128) +
+             "<layer name=\"L\"><data encoding=\"base64\" compression=\"zstd\">AAAA</data></layer></map>",
+         "karte.tmx: mit Ebene L haben die Kachelebenen zusammen mehr als 4194304 Zellen."},
+        {"xml of small elements", "karte.tmx", TmxWithData(Repeated("<p/>", 250000)),
+         "karte.tmx: braucht zum Lesen mehr als 32 MB Speicher."},
+        {"json of small objects", "karte.json",
+         R"({"width":1,"height":1,"tilewidth":16,"tileheight":16,"properties":[)" + Repeated("{},", 300000) + "{}]}",
+         "karte.json: braucht zum Lesen mehr als 32 MB Speicher."},
         {"missing tile set", "welt/karte.tmx", KarteTmx(),
          "welt/sets/ground.tsx lässt sich nicht lesen: Datei nicht gefunden."},
         {"damaged tile set", "karte.tmx", KarteTmx(), "sets/ground.tsx ist beschädigt: "},

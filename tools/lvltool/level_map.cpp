@@ -10,6 +10,7 @@
 
 #include "gfx/picture_file.h"
 #include "gfx/png_read.h"
+#include "level/level_file.h"
 #include "level/level_lists.h"
 #include "level/record_fields.h"
 #include "memory/heap.h"
@@ -22,7 +23,14 @@ using tiled::Properties;
 using tiled::Property;
 
 constexpr Word MaxTextLength = 255;
-constexpr size_t MostPictureBytes = 16 << 20;
+// The tiles a frame of the game reads of each layer: its view of 19 x 11.
+constexpr size_t GameViewCells = 19 * 11;
+// Most tile layers times GameViewCells: the layers of the smallest level (one
+// cell, its map a heap block of 8 bytes) that fill the default heap, which no
+// level the editor makes there can pass.
+const size_t MaxFrameCells = size_t(platform::Options{}.heap) / (TEbeneSize + 8) * GameViewCells;
+constexpr size_t MaxUtf8Bytes = 3;            // of a code page 437 glyph
+constexpr size_t MostPictureBytes = 4 << 20;  // far above a 320 x 192 sheet
 const std::string PictureFolder = "_bilder/";
 
 // Object types of the records and of a platform's switch and range.
@@ -368,11 +376,13 @@ std::string Codepoint(char32_t C) {
     return text;
 }
 
-// Reading fields from properties; the first fault is kept in Why.
+// Reading fields from properties, then from those inherited (when given);
+// the first fault is kept in Why.
 class PropertyReader {
 public:
-    PropertyReader(const Properties& Props, const std::string& Owner, std::string& Why)
-        : props_(Props), owner_(Owner), why_(Why) {}
+    PropertyReader(const Properties& Props, const std::string& Owner, std::string& Why,
+                   const Properties* Inherited = nullptr)
+        : props_(Props), inherited_(Inherited), owner_(Owner), why_(Why) {}
 
     void Number(const char* Name, Word& Value) {
         Longint v = 0;
@@ -400,19 +410,24 @@ public:
 
     // The text as the level stores it: code page 437, at most 255 bytes.
     std::string Cp437(const std::string& Name, const std::string& Utf8) {
+        if (Utf8.size() > MaxTextLength * MaxUtf8Bytes) {  // too long whatever it holds
+            TooLong(Name);
+            return "";
+        }
         char32_t bad = 0;
         const std::optional<std::string> text = platform::utf8_glyphs_to_cp437(Utf8, bad);
         if (!text) {
             Fault(Name, "enthält das Zeichen " + Codepoint(bad) + ", das Codepage 437 nicht kennt");
             return "";
         }
-        if (text->size() > MaxTextLength) Fault(Name, "ist länger als 255 Zeichen");
+        if (text->size() > MaxTextLength) TooLong(Name);
         return text->substr(0, MaxTextLength);
     }
 
     const Property* Find(const std::string& Name) {
         if (IsPlace(Name)) return nullptr;
         const Property* found = tiled::Find(props_, Name);
+        if (!found && inherited_) found = tiled::Find(*inherited_, Name);
         if (!found) missing_ += (missing_.empty() ? "" : ", ") + Name;
         return found;
     }
@@ -425,6 +440,8 @@ public:
     }
 
 private:
+    void TooLong(const std::string& Name) { Fault(Name, "ist länger als 255 Zeichen"); }
+
     bool Whole(const char* Name, Longint Low, Longint High, Longint& Value) {
         const Property* p = Find(Name);
         if (!p) return false;
@@ -438,16 +455,18 @@ private:
     }
 
     const Properties& props_;
+    const Properties* inherited_;
     std::string owner_;
     std::string& why_;
     std::string missing_;
 };
 
-// The fields of Record from Props; the names of those Props lacks in Missing.
+// The fields of Record from Props, then Inherited; the names of those both
+// lack in Missing.
 template <class R>
-void ReadFields(R& Record, const Properties& Props, const std::string& Owner, std::string& Why,
-                std::string* Missing = nullptr) {
-    PropertyReader reader(Props, Owner, Why);
+void ReadFields(R& Record, const Properties& Props, const Properties* Inherited, const std::string& Owner,
+                std::string& Why, std::string* Missing = nullptr) {
+    PropertyReader reader(Props, Owner, Why, Inherited);
     Walk_Fields(reader, Record);
     if (Missing) *Missing = reader.Missing();
 }
@@ -455,6 +474,14 @@ void ReadFields(R& Record, const Properties& Props, const std::string& Owner, st
 std::string Resolved(const std::string& BaseDir, const std::string& Path) {
     if (Path.empty() || Path[0] == '/' || BaseDir.empty()) return Path;
     return BaseDir.back() == '/' ? BaseDir + Path : BaseDir + "/" + Path;
+}
+
+// Whether Picture holds Count tiles of 16 x 16 in rows of Columns; sizes as
+// the file declares them, so reckoned without overflow.
+bool HoldsTileGrid(const IndexedPicture& Picture, int64_t Columns, int64_t Count) {
+    if (Columns < 1) return false;
+    const int64_t rows = (Count + Columns - 1) / Columns;
+    return Picture.Width >= Columns * TileSetSide && Picture.Height >= rows * TileSetSide;
 }
 
 // A map coordinate as a level's Integer.
@@ -472,18 +499,21 @@ public:
     MapImport Run() {
         Kill_Level();
         if (!CheckMap()) return Finish();
+        CollectFigures();
+        if (!CheckPlayable() || !CheckLevelSize()) return Finish();
         Start_Level(Header());
         if (why_.empty()) TakeTileSets();
         for (const tiled::Layer& layer : m_.Layers)
             if (why_.empty() && layer.Kind == tiled::LayerKind::Tiles) TakeLayer(layer);
-        if (why_.empty()) TakeObjects();
+        if (why_.empty()) TakeFigures();
         LinkLayers();
         return Finish();
     }
 
 private:
+    // The first fault is kept; Finish puts the map's name before it.
     bool Fail(const std::string& What) {
-        if (why_.empty()) why_ = name_ + ": " + What;
+        if (why_.empty()) why_ = What;
         return false;
     }
 
@@ -491,7 +521,7 @@ private:
 
     MapImport Finish() {
         result_.ok = why_.empty();
-        result_.why = why_;
+        if (!result_.ok) result_.why = name_ + ": " + why_;
         if (!result_.ok && Level) Kill_Level();
         return std::move(result_);
     }
@@ -510,9 +540,48 @@ private:
         return true;
     }
 
+    size_t TileLayers() const {
+        return size_t(std::count_if(m_.Layers.begin(), m_.Layers.end(),
+                                    [](const tiled::Layer& l) { return l.Kind == tiled::LayerKind::Tiles; }));
+    }
+
+    // A hero, and no more to draw in a frame than a level the editor makes.
+    bool CheckPlayable() {
+        if (FiguresOf(HeldType) == 0)
+            return Fail("Die Karte hat keinen Helden (ein Objekt vom Typ held); das Spiel kann sie nicht spielen.");
+        const size_t layers = TileLayers();
+        if (layers * GameViewCells > MaxFrameCells)
+            return Fail("Die Karte hat " + std::to_string(layers) + " Kachelebenen; ein Bild des Spiels zeichnet " +
+                        "höchstens " + std::to_string(MaxFrameCells / GameViewCells) + ".");
+        return true;
+    }
+
+    // The level's records and blocks on the heap, and its file, before any is made.
+    bool CheckLevelSize() {
+        const size_t sets = size_t(std::count_if(m_.Tilesets.begin(), m_.Tilesets.end(), [](const tiled::Tileset& T) {
+            return !IsPictureSet(T) && !IsMissing(T) && HoldsTiles(T);
+        }));
+        const size_t layers = TileLayers(), map_bytes = 2 * size_t(m_.Width) * size_t(m_.Height);
+        const size_t signs = FiguresOf(SignType), plats = FiguresOf(PlatType), wesen = FiguresOf(WesenType);
+        const size_t records = TLevelSize + sets * TPGrafikSize + layers * TEbeneSize + signs * TSignSize +
+                               plats * TPlatSize + wesen * TWesenSize + THeldSize;
+        const size_t heap = records + sets * RoundedHeapSize(PatternBytes) + layers * RoundedHeapSize(Word(map_bytes));
+        const size_t chunks = sets + layers + signs + plats + wesen + 1;
+        const size_t file = records + sets * PatternBytes + layers * map_bytes + chunks * LevelChunkIdentifierBytes;
+        const std::string what = std::to_string(sets) + " Kachelsätze, " + std::to_string(layers) + " Ebenen und " +
+                                 std::to_string(signs + plats + wesen + 1) + " Figuren";
+        if (heap > size_t(platform::mem_avail()))
+            return Fail("Der Level braucht für " + what + " " + std::to_string(heap) + " Bytes Heap; frei sind " +
+                        std::to_string(platform::mem_avail()) + ".");
+        if (file > size_t(MaxLevelFileBytes))
+            return Fail("Die Leveldatei würde mit " + what + " " + std::to_string(file) +
+                        " Bytes groß; das Spiel liest höchstens " + std::to_string(MaxLevelFileBytes) + ".");
+        return true;
+    }
+
     TLevel Header() {
         TLevel kopf;
-        ReadFields(kopf, m_.Props, "Karte", why_);
+        ReadFields(kopf, m_.Props, nullptr, "Karte", why_);
         kopf.dX = Word(m_.Width);
         kopf.dY = Word(m_.Height);
         return kopf;
@@ -557,24 +626,38 @@ private:
         }
     }
 
+    // The picture at Path, read once however many tile sets show it; nullptr
+    // when it cannot be read.
+    const IndexedPicture* Picture(const std::string& Path, const tiled::Tileset& T) {
+        if (const auto known = pictures_.find(Path); known != pictures_.end()) return &known->second;
+        std::string why;
+        const std::optional<std::string> png = platform::read_whole_file(Path, MostPictureBytes, why);
+        if (!png) {
+            Fail("Das Bild " + Path + " des Kachelsatzes " + T.Name + " " + why + ".");
+            return nullptr;
+        }
+        const Byte* bytes = reinterpret_cast<const Byte*>(png->data());
+        if (!Png_Is_Indexed(bytes, png->size()) && !palette_) {
+            Fail("Das Bild " + Path + " hat keine Palette, und lib.pic für die Farben fehlt.");
+            return nullptr;
+        }
+        PngConversion read = Picture_From_Png(bytes, png->size(), PictureKind::Cel, palette_ ? *palette_ : TColor{});
+        if (!read.ok) {
+            Fail("Das Bild " + Path + " " + read.why + ".");
+            return nullptr;
+        }
+        return &pictures_.emplace(Path, std::move(read.picture)).first->second;
+    }
+
     bool TakeTiles(const tiled::Tileset& T, const std::string& PatternName, bool New) {
         const std::string path = Resolved(T.BaseDir, T.Image);
-        std::string why;
-        const std::optional<std::string> png = platform::read_whole_file(path, MostPictureBytes, why);
-        if (!png) return Fail("Das Bild " + path + " des Kachelsatzes " + T.Name + " " + why + ".");
-        const Byte* bytes = reinterpret_cast<const Byte*>(png->data());
-        const bool indexed = Png_Is_Indexed(bytes, png->size());
-        if (!indexed && !palette_)
-            return Fail("Das Bild " + path + " hat keine Palette, und lib.pic für die Farben fehlt.");
-        const PngConversion picture =
-            Picture_From_Png(bytes, png->size(), PictureKind::Cel, palette_ ? *palette_ : TColor{});
-        if (!picture.ok) return Fail("Das Bild " + path + " " + picture.why + ".");
-        const int columns = T.Columns > 0 ? T.Columns : int(picture.picture.Width / TileSetSide);
-        const int rows = columns > 0 ? (T.TileCount + columns - 1) / columns : 0;
-        if (columns < 1 || picture.picture.Width < columns * TileSetSide || picture.picture.Height < rows * TileSetSide)
+        const IndexedPicture* picture = Picture(path, T);
+        if (!picture) return false;
+        const int columns = T.Columns > 0 ? T.Columns : int(picture->Width / TileSetSide);
+        if (!HoldsTileGrid(*picture, columns, T.TileCount))
             return Fail("Das Bild " + path + " ist kleiner als die " + std::to_string(T.TileCount) +
                         " Kacheln des Kachelsatzes " + T.Name + ".");
-        const std::vector<Byte> tiles = Tiles_From_Picture(picture.picture, columns, T.TileCount);
+        const std::vector<Byte> tiles = Tiles_From_Picture(*picture, columns, T.TileCount);
         PPGrafik P = NewRecord<TPGrafik>();
         P->Name = PatternName;
         void* block = nullptr;
@@ -701,28 +784,41 @@ private:
 
     // ------------------------------------------------------------ objects
 
-    static std::string Owner(const tiled::Object& O) {
-        return "Objekt " + std::to_string(O.Id) + " (" + O.Type + (O.Name.empty() ? "" : " " + O.Name) + ")";
+    // An object of the map with what it takes from its tile: the type when it
+    // has none, the properties it does not set itself (read through, not copied).
+    struct Figure {
+        const tiled::Object* O = nullptr;
+        std::string Type;
+        const Properties* TileProps = nullptr;
+
+        const Property* Find(const std::string& Name) const {
+            const Property* own = tiled::Find(O->Props, Name);
+            return own || !TileProps ? own : tiled::Find(*TileProps, Name);
+        }
+    };
+
+    static std::string Owner(const Figure& F) {
+        return "Objekt " + std::to_string(F.O->Id) + " (" + F.Type + (F.O->Name.empty() ? "" : " " + F.O->Name) + ")";
     }
 
-    bool At(const tiled::Object& O, double X, double Y, Integer& pX, Integer& pY) {
+    bool At(const Figure& F, double X, double Y, Integer& pX, Integer& pY) {
         if (Place(X, pX) && Place(Y, pY)) return true;
-        return Fail(Owner(O) + " liegt außerhalb der Koordinaten eines Levels.");
+        return Fail(Owner(F) + " liegt außerhalb der Koordinaten eines Levels.");
     }
 
-    template <class R> R* Record(const tiled::Object& O) {
+    template <class R> R* Record(const Figure& F) {
         R* record = NewRecord<R>();
         std::string missing;
-        ReadFields(*record, O.Props, Owner(O), why_, &missing);
-        if (!missing.empty()) Note(Owner(O) + ": ohne Eigenschaft " + missing + "; diese Felder sind 0.");
-        At(O, O.X, O.Y, record->pX, record->pY);
+        ReadFields(*record, F.O->Props, F.TileProps, Owner(F), why_, &missing);
+        if (!missing.empty()) Note(Owner(F) + ": ohne Eigenschaft " + missing + "; diese Felder sind 0.");
+        At(F, F.O->X, F.O->Y, record->pX, record->pY);
         return record;
     }
 
-    const tiled::Object* Linked(const tiled::Object& Plat, const std::string& Link, const std::string& Type) {
-        const Property* p = tiled::Find(Plat.Props, Link);
-        const auto found = p ? objects_.find(p->Value) : objects_.end();
-        if (found == objects_.end() || found->second->Type != Type) {
+    const Figure* Linked(const Figure& Plat, const std::string& Link, const std::string& Type) {
+        const Property* p = Plat.Find(Link);
+        const auto found = p ? by_id_.find(p->Value) : by_id_.end();
+        if (found == by_id_.end() || found->second->Type != Type) {
             Fail(Owner(Plat) + ": das verknüpfte Objekt " + Link + " (" + Type + ") fehlt.");
             return nullptr;
         }
@@ -730,38 +826,39 @@ private:
         return found->second;
     }
 
-    void TakePlat(const tiled::Object& O) {
-        const tiled::Object* schalter = Linked(O, "Schalter", SwitchType);
-        const tiled::Object* bereich = Linked(O, "Bereich", RangeType);
+    void TakePlat(const Figure& F) {
+        const Figure* schalter = Linked(F, "Schalter", SwitchType);
+        const Figure* bereich = Linked(F, "Bereich", RangeType);
         if (!schalter || !bereich) return;
-        PPlat P = Record<TPlat>(O);
+        PPlat P = Record<TPlat>(F);
         Plat_List_Insert(P);
-        At(*schalter, schalter->X, schalter->Y, P->SchalterX, P->SchalterY);
-        At(*bereich, bereich->X, bereich->Y, P->minX, P->minY);
-        At(*bereich, bereich->X + bereich->Width, bereich->Y + bereich->Height, P->maxX, P->maxY);
+        const tiled::Object &s = *schalter->O, &b = *bereich->O;
+        At(*schalter, s.X, s.Y, P->SchalterX, P->SchalterY);
+        At(*bereich, b.X, b.Y, P->minX, P->minY);
+        At(*bereich, b.X + b.Width, b.Y + b.Height, P->maxX, P->maxY);
         const auto flipped = [&](const char* Name) {
-            const Property* p = tiled::Find(bereich->Props, Name);
+            const Property* p = bereich->Find(Name);
             return p && p->Value == "true";
         };
         if (flipped("minXgroesser")) std::swap(P->minX, P->maxX);
         if (flipped("minYgroesser")) std::swap(P->minY, P->maxY);
     }
 
-    void TakeObject(const tiled::Object& O) {
-        if (O.Type == SignType) {
-            Sign_List_Insert(Record<TSign>(O));
-        } else if (O.Type == PlatType) {
-            TakePlat(O);
-        } else if (O.Type == WesenType) {
-            Wesen_List_Insert(Record<TWesen>(O));
-        } else if (O.Type == HeldType) {
+    void TakeFigure(const Figure& F) {
+        if (F.Type == SignType) {
+            Sign_List_Insert(Record<TSign>(F));
+        } else if (F.Type == PlatType) {
+            TakePlat(F);
+        } else if (F.Type == WesenType) {
+            Wesen_List_Insert(Record<TWesen>(F));
+        } else if (F.Type == HeldType) {
             if (Held) {
-                Fail(Owner(O) + ": die Karte hat mehr als einen Helden.");
+                Fail(Owner(F) + ": die Karte hat mehr als einen Helden.");
                 return;
             }
-            Held = Record<THeld>(O);
-        } else if (O.Type != SwitchType && O.Type != RangeType) {
-            Note(Owner(O) + ": keine Figur des Levels, übersprungen.");
+            Held = Record<THeld>(F);
+        } else if (F.Type != SwitchType && F.Type != RangeType) {
+            Note(Owner(F) + ": keine Figur des Levels, übersprungen.");
         }
     }
 
@@ -771,35 +868,38 @@ private:
         for (auto T = m_.Tilesets.rbegin(); gid != 0 && T != m_.Tilesets.rend(); ++T) {
             if (gid < uint32_t(T->FirstGid)) continue;
             for (const tiled::TileImage& tile : T->Tiles)
-                if (uint32_t(T->FirstGid + tile.Id) == gid) return &tile;
+                if (uint32_t(T->FirstGid) + uint32_t(tile.Id) == gid) return &tile;  // ids as the file has them
             return nullptr;
         }
         return nullptr;
     }
 
-    // The object with what it takes from its tile: the type when it has none,
-    // the properties it does not set itself.
-    tiled::Object Inherited(const tiled::Object& O) const {
-        tiled::Object object = O;
-        const tiled::TileImage* tile = TileOf(O);
-        if (!tile) return object;
-        if (object.Type.empty()) object.Type = tile->Type;
-        for (const Property& p : tile->Props)
-            if (!tiled::Find(object.Props, p.Name)) object.Props.push_back(p);
-        return object;
+    // The objects of every object layer as figures, by id too.
+    void CollectFigures() {
+        for (const tiled::Layer& layer : m_.Layers)
+            for (const tiled::Object& object : layer.Objects) {
+                Figure f{&object, object.Type, nullptr};
+                if (const tiled::TileImage* tile = TileOf(object)) {
+                    if (f.Type.empty()) f.Type = tile->Type;
+                    f.TileProps = &tile->Props;
+                }
+                figures_.push_back(std::move(f));
+            }
+        for (const Figure& f : figures_) by_id_[std::to_string(f.O->Id)] = &f;
     }
 
-    void TakeObjects() {
-        for (const tiled::Layer& layer : m_.Layers)
-            for (const tiled::Object& object : layer.Objects) all_.push_back(Inherited(object));
-        for (const tiled::Object& object : all_) objects_[std::to_string(object.Id)] = &object;
-        for (const tiled::Object& object : all_) {
+    size_t FiguresOf(const std::string& Type) const {
+        return size_t(std::count_if(figures_.begin(), figures_.end(), [&](const Figure& f) { return f.Type == Type; }));
+    }
+
+    void TakeFigures() {
+        for (const Figure& f : figures_) {
             if (!why_.empty()) return;
-            TakeObject(object);
+            TakeFigure(f);
         }
-        for (const tiled::Object& object : all_)
-            if ((object.Type == SwitchType || object.Type == RangeType) && !linked_.count(&object))
-                Note(Owner(object) + ": gehört zu keiner Plattform, übersprungen.");
+        for (const Figure& f : figures_)
+            if ((f.Type == SwitchType || f.Type == RangeType) && !linked_.count(&f))
+                Note(Owner(f) + ": gehört zu keiner Plattform, übersprungen.");
     }
 
     const tiled::Map& m_;
@@ -808,9 +908,10 @@ private:
     std::string why_;
     MapImport result_;
     std::vector<SetUse> uses_;
-    std::vector<tiled::Object> all_;  // the objects of every object layer, with what they inherit
-    std::map<std::string, const tiled::Object*> objects_;
-    std::set<const tiled::Object*> linked_;
+    std::map<std::string, IndexedPicture> pictures_;  // the tile sets' pictures read, by path
+    std::vector<Figure> figures_;
+    std::map<std::string, const Figure*> by_id_;
+    std::set<const Figure*> linked_;
 };
 
 }  // namespace
@@ -819,4 +920,49 @@ MapExport Level_To_Map(const std::string& Stem, const TColor& Palette) { return 
 
 MapImport Level_From_Map(const tiled::Map& M, const std::string& Name, const TColor* Palette) {
     return Importer(M, Name, Palette).Run();
+}
+
+bool Place_Map_Files(MapExport& Export, const FilePlacer& Place) {
+    std::vector<tiled::Tileset>& sets = Export.Map.Tilesets;
+    const auto own_file_of_a_set = [&](const MapFile& f) {
+        return std::any_of(sets.begin(), sets.end(), [&](const tiled::Tileset& T) { return T.Source == f.Path; });
+    };
+    std::map<std::string, std::string> given;  // by the path wanted
+    for (const MapFile& f : Export.Files) {
+        if (own_file_of_a_set(f)) continue;
+        const std::optional<std::string> at = Place(f.Path, f.Bytes);
+        if (!at) return false;
+        given[f.Path] = *at;
+    }
+    const auto referred = [&](std::string& Path) {
+        if (const auto at = given.find(Path); at != given.end()) Path = at->second;
+    };
+    for (tiled::Tileset& T : sets) {
+        referred(T.Image);
+        for (tiled::TileImage& tile : T.Tiles) referred(tile.Image);
+        if (T.Source.empty()) continue;
+        const std::optional<std::string> at = Place(T.Source, tiled::Tsx_Text(T));
+        if (!at) return false;
+        T.Source = *at;
+    }
+    return true;
+}
+
+void Rename_Tile_Set(const std::string& Old, const std::string& New) {
+    for (PPGrafik P = Pattern_List_Anfang->Next; P != Pattern_List_Ende; P = P->Next)
+        if (P->Name == Old) P->Name = New;
+    for (PEbene E = Ebenen_List_Anfang->Next; E != Ebenen_List_Ende; E = E->Next)
+        if (E->PatternName == Old) E->PatternName = New;
+}
+
+std::vector<std::string> Map_Inputs(const tiled::Map& M, const std::string& Path) {
+    const size_t slash = Path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : Path.substr(0, slash + 1);
+    std::vector<std::string> files;
+    for (const tiled::Tileset& T : M.Tilesets) {
+        if (!T.Source.empty()) files.push_back(Resolved(dir, T.Source));
+        if (!T.Image.empty()) files.push_back(Resolved(T.BaseDir, T.Image));
+        for (const tiled::TileImage& tile : T.Tiles) files.push_back(Resolved(T.BaseDir, tile.Image));
+    }
+    return files;
 }

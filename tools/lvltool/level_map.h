@@ -2,6 +2,8 @@
 // layers as tile layers with their fields as properties, the entities as
 // objects standing where they stand in the level.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,13 @@ struct MapExport {
 // sheets and pictures.
 MapExport Level_To_Map(const std::string& Stem, const TColor& Palette);
 
+// Where a file that goes with the map is written: its path as wanted and its
+// bytes in, the path the map refers to it by out; nullopt when it cannot be written.
+using FilePlacer = std::function<std::optional<std::string>(const std::string& Path, const std::string& Bytes)>;
+// Places the export's pictures, then the tile sets' own files, each referred
+// to by the path it got; false as soon as one cannot be placed.
+bool Place_Map_Files(MapExport& Export, const FilePlacer& Place);
+
 // How the tile sets' pictures of a map come in: the PNG of a tile set by its
 // path, and the palette for pictures that have none.
 struct MapImport {
@@ -38,3 +47,7 @@ struct MapImport {
 // names the map in messages; pictures are read from the map's own tile set
 // images through Read; Palette (when given) maps pictures without a palette.
 MapImport Level_From_Map(const tiled::Map& M, const std::string& Name, const TColor* Palette);
+// The files the map named Path names: external tile sets and pictures.
+std::vector<std::string> Map_Inputs(const tiled::Map& M, const std::string& Path);
+// The open level's tile set Old is called New, in its layers too.
+void Rename_Tile_Set(const std::string& Old, const std::string& New);

@@ -12,6 +12,7 @@
 #include "level/record_fields.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
+#include "platform/output_set.h"
 #include "platform/platform.h"
 #include "tools/lvltool/level_map.h"
 #include "ui/tak_start.h"
@@ -63,7 +64,7 @@ const char* const Usage =
     "      Fehlende Bilder und Kachelsätze bleiben weg und stehen auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
-    "  lvltool totmx EIN.lvl [AUS.tmx] [--palette DATEI]\n"
+    "  lvltool totmx EIN.lvl [AUS.tmx] [--palette DATEI] [--force]\n"
     "      Schreibt den Level als Karte für den Karteneditor Tiled (TMX, Kacheln\n"
     "      16 x 16), ohne AUS.tmx nach NAME.tmx hier. Ein EIN.lvl ohne\n"
     "      Verzeichnis, das es hier nicht gibt, wird im Datenverzeichnis gesucht\n"
@@ -76,18 +77,23 @@ const char* const Usage =
     "      ihren Feldern als Eigenschaften, an ihrem Ort im Level. Zu jeder\n"
     "      Plattform gehören ein Objekt schalter und ein Rechteck bereich.\n"
     "      Zellen, die eine Karte nicht halten kann, stehen auf stderr.\n"
+    "      Liegt neben AUS.tmx schon eine andere Datei gleichen Namens, bleibt\n"
+    "      sie, und die neue bekommt einen freien Namen (NAME-2.png, ...), den\n"
+    "      die Karte nennt; das steht auf stderr. --force ersetzt sie stattdessen.\n"
     "\n"
     "  lvltool fromtmx KARTE AUS.lvl [--palette DATEI]\n"
     "      Liest eine von Tiled gespeicherte Karte (TMX oder JSON, Kachelsätze\n"
     "      eingebettet oder als .tsx/.tsj) und schreibt den Level nach AUS.lvl.\n"
     "      Ein neuer Kachelsatz (ein PNG mit höchstens 240 Kacheln von 16 x 16)\n"
-    "      wird ein Kachelsatz des Levels; seine .dat-Datei kommt neben die Karte.\n"
+    "      wird ein Kachelsatz des Levels; seine .dat-Datei kommt neben die Karte\n"
+    "      (eine andere Datei dieses Namens bleibt, wie bei totmx).\n"
     "      Die Eigenschaften gelten; was übersprungen wird, steht auf stderr.\n"
     "      Fehler: Meldung auf stderr, nichts geschrieben, Ende mit Code 1.\n"
     "\n"
     "--palette DATEI nimmt die Palette einer .pic-, .cel- oder .mon-Datei statt\n"
     "der von lib.pic. Dateinamen gelten relativ zum aktuellen Verzeichnis.\n"
-    "Ende mit Code 2 bei falschem Aufruf.\n";
+    "Alle Dateien eines Aufrufs werden geschrieben oder keine. Ende mit Code 2\n"
+    "bei falschem Aufruf, auch wenn AUS dieselbe Datei wie eine Eingabe ist.\n";
 
 std::string Quoted(const std::string& Text) {
     std::string out = "\"";
@@ -203,7 +209,6 @@ int Info(const std::string& Name) {
 
 int Resave(const std::string& In, const std::string& Out) {
     VMM_Init();
-    VMM_Dir.clear();  // the names on the command line are relative to the current directory
     const LevelReadResult read = Load(In);
     if (!read.ok) return Failed(read.message);
     const LevelWriteResult written = Write_Level(Out);
@@ -211,20 +216,24 @@ int Resave(const std::string& In, const std::string& Out) {
     return written.ok ? 0 : Failed(written.message);
 }
 
-// "COMMAND IN OUT" with "OPTION VALUE" anywhere after COMMAND.
+// "COMMAND IN OUT" with "OPTION VALUE" and a FLAG anywhere after COMMAND.
 struct Call {
     std::string In, Out, Option;
+    bool Flag = false;
 };
 
-// With OutOptional, OUT may be left out (Out is then "").
-std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::string& Option,
-                              bool OutOptional = false) {
+// With OutOptional, OUT may be left out (Out is then ""); Flag "" takes none.
+std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::string& Option, bool OutOptional = false,
+                              const std::string& Flag = "") {
     std::vector<std::string> names;
     std::optional<std::string> value;
+    bool flag = false;
     for (size_t i = 1; i < Args.size(); ++i) {
-        if (Args[i] != Option) {
+        if (!Flag.empty() && Args[i] == Flag && !flag) {
+            flag = true;
+        } else if (Args[i] != Option && (Flag.empty() || Args[i] != Flag)) {
             names.push_back(Args[i]);
-        } else if (i + 1 < Args.size() && !value) {
+        } else if (Args[i] == Option && i + 1 < Args.size() && !value) {
             value = Args[++i];
         } else {
             return std::nullopt;
@@ -232,13 +241,13 @@ std::optional<Call> Arguments(const std::vector<std::string>& Args, const std::s
     }
     if (OutOptional && names.size() == 1) names.push_back("");
     if (names.size() != 2) return std::nullopt;
-    return Call{names[0], names[1], value.value_or("")};
+    return Call{names[0], names[1], value.value_or(""), flag};
 }
 
 std::string Absolute(const std::string& Name) {
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::absolute(Name, ec);
-    return ec ? Name : path.string();
+    return ec ? Name : path.lexically_normal().string();
 }
 
 PEbene LayerNamed(const std::string& Name) {
@@ -260,10 +269,10 @@ void ListMissingTileSets(PEbene Only) {
 int Render(const Call& Call) {
     const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
     if (!data) return ExitDamaged;
+    if (platform::output_is_an_input("lvltool", Call.Out, {Call.In})) return ExitUsage;
     const std::string in = Absolute(Call.In), out = Absolute(Call.Out);
     platform::enter_data_dir(*data);
     Start_Modules(Modul::AFS);
-    VMM_Dir.clear();
     Afs_Report_Failures = true;
     TColor palette;
     std::string why;
@@ -310,13 +319,22 @@ void PrintNotes(const std::vector<std::string>& Notes) {
     for (const std::string& note : Notes) std::fprintf(stderr, "lvltool: %s\n", note.c_str());
 }
 
-bool WriteFile(const std::string& Path, const std::string& Bytes) {
-    const std::string dir = DirectoryOf(Path);
-    if ((dir.empty() || platform::make_directories(dir)) &&
-        platform::write_whole_file(Path, Bytes.data(), Bytes.size()))
-        return true;
-    Failed(Path + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
-    return false;
+// The files of the set put in place, those written under other names said
+// on stderr: 0, else 1 with the reason on stderr.
+int Commit(platform::OutputSet& Files) {
+    if (!Files.commit()) return Failed(Files.why());
+    PrintNotes(Files.notes());
+    return 0;
+}
+
+// Files that go with an output in Dir into the set: the path each got,
+// relative to Dir; nullopt with the reason on stderr.
+FilePlacer BesideIn(platform::OutputSet& Files, const std::string& Dir) {
+    return [&Files, Dir](const std::string& Path, const std::string& Bytes) -> std::optional<std::string> {
+        const std::optional<std::string> at = Files.add_beside(Dir + Path, Bytes);
+        if (!at) Failed(Files.why());
+        return at ? std::optional(at->substr(Dir.size())) : std::nullopt;
+    };
 }
 
 // A level named here, else a plain name in the data directories as the game finds it.
@@ -334,25 +352,28 @@ std::string MapOut(const Call& Call) {
     return Absolute(stem + ".tmx");
 }
 
-// The level as a map beside its tile sets and pictures; the map is written last.
+// The level as a map beside its tile sets and pictures; the map is written
+// last, all of them or none.
 int ToTmx(const Call& Call) {
     const std::optional<std::string> data = platform::locate_data_dir("lvltool", {"lib.pic"});
     if (!data) return ExitDamaged;
     const std::string in = LevelHereOrInData(Call.In), out = MapOut(Call);
     const std::string palette_file = Call.Option.empty() ? "" : Absolute(Call.Option);
     platform::enter_data_dir(*data);
+    if (platform::output_is_an_input("lvltool", out, {in, palette_file})) return ExitUsage;
     Start_Modules(Modul::AFS);
-    VMM_Dir.clear();
     const std::optional<TColor> palette = ChosenPalette(palette_file, *data);
     if (!palette) return ExitDamaged;
     const LevelReadResult read = Read_Level_For_Editor(in);
     if (!read.ok) return Failed(read.message);
-    const MapExport exported = Level_To_Map(MapStem(out), *palette);
+    MapExport exported = Level_To_Map(MapStem(out), *palette);
     Kill_Level();
     PrintNotes(exported.Notes);
-    for (const MapFile& file : exported.Files)
-        if (!WriteFile(DirectoryOf(out) + file.Path, file.Bytes)) return ExitDamaged;
-    return WriteFile(out, tiled::Tmx_Text(exported.Map)) ? 0 : ExitDamaged;
+    platform::OutputSet files(Call.Flag);
+    for (const std::string& input : {in, palette_file}) files.protect(input);
+    if (!Place_Map_Files(exported, BesideIn(files, DirectoryOf(out)))) return ExitDamaged;
+    if (!files.add_main(out, tiled::Tmx_Text(exported.Map))) return Failed(files.why());
+    return Commit(files);
 }
 
 // The palette for pictures without one: --palette FILE, else lib.pic when the
@@ -369,27 +390,41 @@ std::optional<TColor> ImportPalette(const std::string& File) {
 
 int FromTmx(const Call& Call) {
     VMM_Init();
-    VMM_Dir.clear();
     const std::optional<TColor> palette = ImportPalette(Call.Option);
     if (!palette && !Call.Option.empty()) return ExitDamaged;
     const tiled::MapRead map = tiled::Read_Map_File(Call.In);
     if (!map.ok) return Failed(map.why);
+    std::vector<std::string> inputs = Map_Inputs(map.map, Call.In);
+    inputs.insert(inputs.end(), {Call.In, Call.Option});
+    if (platform::output_is_an_input("lvltool", Call.Out, inputs)) return ExitUsage;
     PrintNotes(map.notes);
     const MapImport level = Level_From_Map(map.map, Call.In, palette ? &*palette : nullptr);
     PrintNotes(level.Notes);
     if (!level.ok) return Failed(level.why);
-    for (const MapFile& set : level.NewTileSets)
-        if (!WriteFile(DirectoryOf(Call.In) + set.Path, set.Bytes)) return ExitDamaged;
-    const LevelWriteResult written = Write_Level(Call.Out);
+    platform::OutputSet files;
+    for (const std::string& input : inputs) files.protect(input);
+    const std::string dir = DirectoryOf(Call.In);
+    for (const MapFile& set : level.NewTileSets) {
+        const std::optional<std::string> at = files.add_beside(dir + set.Path, set.Bytes);
+        if (!at) {
+            Kill_Level();
+            return Failed(files.why());
+        }
+        Rename_Tile_Set(set.Path, at->substr(dir.size()));
+    }
+    const bool added = files.add_main(Call.Out, Level_File_Bytes());
     Kill_Level();
-    return written.ok ? 0 : Failed(written.message);
+    return added ? Commit(files) : Failed(files.why());
 }
 
 int Body(const std::vector<std::string>& Args) {
+    VMM_Choose_Dir(false);  // the names on the command line are relative to the current directory
     const std::string& command = Args[0];
     if (Args.size() == 2 && command == "info") return Info(Args[1]);
     if (Args.size() == 3 && command == "resave") return Resave(Args[1], Args[2]);
-    const std::optional<Call> call = Arguments(Args, command == "render" ? "--layer" : "--palette", command == "totmx");
+    const bool totmx = command == "totmx";
+    const std::optional<Call> call =
+        Arguments(Args, command == "render" ? "--layer" : "--palette", totmx, totmx ? "--force" : "");
     if (call && command == "render") return Render(*call);
     if (call && command == "totmx") return ToTmx(*call);
     if (call && command == "fromtmx") return FromTmx(*call);
@@ -400,6 +435,6 @@ int Body(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     const platform::ProgramInfo info{
-        .name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 5, .tool = true};
+        .name = "lvltool", .version = "1.0", .usage = Usage, .min_args = 2, .max_args = 6, .tool = true};
     return platform::run(argc, argv, info, Body);
 }

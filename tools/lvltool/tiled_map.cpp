@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -93,6 +94,39 @@ std::string TooLarge(uint64_t Bytes) {
 
 void CheckFileSize(const std::string& File, size_t Bytes) {
     if (const std::string why = TooLarge(Bytes); !why.empty()) throw Refusal{File + " " + why + "."};
+}
+
+// ---------------------------------------------------------------- memory
+
+size_t Occurrences(std::string_view Text, char C) { return size_t(std::count(Text.begin(), Text.end(), C)); }
+
+// The most the XML library holds for a document of Text: its copy of the
+// text, a node for each '<' and an attribute for each '='.
+size_t XmlDocumentBytes(std::string_view Text) {
+    return Text.size() + 136 * Occurrences(Text, '<') + 96 * Occurrences(Text, '=');
+}
+
+// The same for the JSON library: a value for each ',', more for each object,
+// array, member and string.
+size_t JsonDocumentBytes(std::string_view Text) {
+    return Text.size() + 24 * (Occurrences(Text, ',') + 1) + 96 * Occurrences(Text, '{') + 64 * Occurrences(Text, '[') +
+           80 * Occurrences(Text, ':') + 32 * Occurrences(Text, '"');
+}
+
+size_t PropertyBytes(const Property& P) { return sizeof P + P.Name.size() + P.Type.size() + P.Value.size(); }
+
+size_t PropertiesBytes(const Properties& List) {
+    size_t bytes = 0;
+    for (const Property& p : List) bytes += PropertyBytes(p);
+    return bytes;
+}
+
+size_t TilesetBytes(const Tileset& T) {
+    size_t bytes = sizeof T + T.Source.size() + T.Name.size() + T.Image.size() + T.BaseDir.size() +
+                   T.ObjectAlignment.size() + PropertiesBytes(T.Props);
+    for (const TileImage& tile : T.Tiles)
+        bytes += sizeof tile + tile.Image.size() + tile.Type.size() + PropertiesBytes(tile.Props);
+    return bytes;
 }
 
 // ---------------------------------------------------------------- checked access
@@ -414,8 +448,9 @@ class Reader {
 public:
     Reader(const FileOpener& Open, MapRead& Result) : Open_(Open), R_(Result) {}
 
-    void ReadMap(const std::string& File, const std::string& Bytes) {
+    void ReadMap(const std::string& File, std::string Bytes) {
         CheckFileSize(File, Bytes.size());
+        Hold(File, Bytes.size());
         if (LooksLikeXml(Bytes))
             TmxMap(File, Bytes);
         else
@@ -425,23 +460,83 @@ public:
     }
 
 private:
-    // An external tile set, relative to the file that names it.
+    // ------------------------------------------------------------ memory
+
+    // Bytes more held by the read; past MaxReadBytes, File is refused.
+    void Hold(const std::string& File, size_t Bytes) {
+        held_ += Bytes;
+        if (held_ > MaxReadBytes)
+            Refuse(File, "braucht zum Lesen mehr als " + std::to_string(MaxReadBytes >> 20) + " MB Speicher");
+    }
+
+    // Held while it lives: a parsed document.
+    class Charge {
+    public:
+        Charge(Reader& R, const std::string& File, size_t Bytes) : r_(R), bytes_(Bytes) { R.Hold(File, Bytes); }
+        ~Charge() { r_.held_ -= bytes_; }
+        Charge(const Charge&) = delete;
+        Charge& operator=(const Charge&) = delete;
+
+    private:
+        Reader& r_;
+        size_t bytes_;
+    };
+
+    // A file's text, parsed, given up.
+    void Drop(std::string& Text) {
+        held_ -= Text.size();
+        std::string().swap(Text);
+    }
+
+    // A tile layer's cells, counted before they are read.
+    void HoldCells(const std::string& File, const Layer& L) {
+        layer_cells_ += int64_t(cells_);
+        if (layer_cells_ > MaxLayerCells)
+            Refuse(File, "mit Ebene " + L.Name + " haben die Kachelebenen zusammen mehr als " +
+                             std::to_string(MaxLayerCells) + " Zellen");
+        Hold(File, cells_ * sizeof(uint32_t));
+    }
+
+    Property Kept(const std::string& File, Property P) {
+        Hold(File, PropertyBytes(P));
+        return P;
+    }
+
+    // ------------------------------------------------------------ tile sets
+
+    // An external tile set, relative to the file that names it; a file named
+    // again is the tile set read before.
     Tileset External(const std::string& File, const std::string& Source) {
+        if (Source.empty()) Refuse(File, "ein Kachelsatz nennt keine Datei (source ist leer)");
         const std::string path = PathIn(DirOf(File), Source);
+        if (const auto known = read_sets_.find(path); known != read_sets_.end()) {
+            Tileset t = R_.map.Tilesets[known->second];
+            t.Source = Source;
+            Hold(File, TilesetBytes(t));
+            return t;
+        }
         std::string why;
-        const std::optional<std::string> bytes = Open_(path, why);
+        std::optional<std::string> bytes = Open_(path, why);
         if (!bytes) throw Refusal{path + " " + why + "."};
         CheckFileSize(path, bytes->size());
+        Hold(path, bytes->size());
         Tileset t;
         if (LooksLikeXml(*bytes)) {
             tinyxml2::XMLDocument doc;
+            const Charge document(*this, path, XmlDocumentBytes(*bytes));
             const XMLElement& root = XmlRoot(path, *bytes, doc, "tileset");
+            Drop(*bytes);
             t = TsxTileset(path, root);
         } else {
-            t = JsonTileset(path, JsonDocument(path, *bytes));
+            const Charge document(*this, path, JsonDocumentBytes(*bytes));
+            const json doc = JsonDocument(path, *bytes);
+            Drop(*bytes);
+            t = JsonTileset(path, doc);
         }
         t.Source = Source;
         t.BaseDir = DirOf(path);
+        Hold(path, sizeof t);
+        read_sets_[path] = R_.map.Tilesets.size();  // where the caller puts it
         return t;
     }
 
@@ -468,7 +563,7 @@ private:
         return *root;
     }
 
-    static Properties XmlProperties(const std::string& File, const XMLElement& E) {
+    Properties XmlProperties(const std::string& File, const XMLElement& E) {
         Properties list;
         const XMLElement* block = E.FirstChildElement("properties");
         if (!block) return list;
@@ -482,12 +577,12 @@ private:
             } else if (const char* text = p->GetText()) {
                 property.Value = text;  // a text of several lines
             }
-            list.push_back(std::move(property));
+            list.push_back(Kept(File, std::move(property)));
         }
         return list;
     }
 
-    static Tileset TsxTileset(const std::string& File, const XMLElement& E) {
+    Tileset TsxTileset(const std::string& File, const XMLElement& E) {
         const XmlFields f(File, E);
         Tileset t = TilesetAttributes(f);
         if (const XMLElement* image = E.FirstChildElement("image")) {
@@ -503,10 +598,15 @@ private:
             t.Tiles.push_back(TileImage{f.Num<int>("id"), i.Text("source"), i.Count("width"), i.Count("height"),
                                         tile->Attribute("type") ? f.Text("type") : f.Text("class"),
                                         XmlProperties(File, *tile)});
+            HoldTile(File, t.Tiles.back());
         }
         t.Props = XmlProperties(File, E);
         t.BaseDir = DirOf(File);
         return t;
+    }
+
+    void HoldTile(const std::string& File, const TileImage& T) {
+        Hold(File, sizeof T + T.Image.size() + T.Type.size());
     }
 
     Tileset TmxTileset(const std::string& File, const XMLElement& E) {
@@ -519,6 +619,7 @@ private:
     }
 
     std::vector<uint32_t> TmxGids(const std::string& File, const Layer& L, const XMLElement& Data) {
+        HoldCells(File, L);
         const LayerData d{File, L.Name, cells_};
         const XmlFields f(File, Data);
         if (Data.Attribute("encoding")) {
@@ -532,12 +633,17 @@ private:
         return gids;
     }
 
+    void HoldObject(const std::string& File, const Object& O) { Hold(File, sizeof O + O.Name.size() + O.Type.size()); }
+
+    void HoldLayer(const std::string& File, const Layer& L) { Hold(File, sizeof L + L.Name.size()); }
+
     Object TmxObject(const std::string& File, const XMLElement& E) {
         const XmlFields f(File, E);
         Object o;
         o.Id = f.Num<int>("id", 0);
         o.Name = f.Text("name");
         o.Type = E.Attribute("type") ? f.Text("type") : f.Text("class");
+        HoldObject(File, o);
         o.X = f.Num<double>("x", 0);
         o.Y = f.Num<double>("y", 0);
         o.Width = f.Num<double>("width", 0);
@@ -559,6 +665,7 @@ private:
                            f.Num<double>("parallaxx", 1), f.Num<double>("parallaxy", 1));
         l.Id = f.Num<int>("id", 0);
         l.Name = f.Text("name");
+        HoldLayer(File, l);
         if (group) {
             const GroupState inner = Inner(File, l, Group);
             for (const XMLElement* c = E.FirstChildElement(); c; c = c->NextSiblingElement()) TmxLayer(File, *c, inner);
@@ -576,9 +683,11 @@ private:
         R_.map.Layers.push_back(std::move(l));
     }
 
-    void TmxMap(const std::string& File, const std::string& Bytes) {
+    void TmxMap(const std::string& File, std::string& Bytes) {
         tinyxml2::XMLDocument doc;
+        const Charge document(*this, File, XmlDocumentBytes(Bytes));
         const XMLElement& root = XmlRoot(File, Bytes, doc, "map");
+        Drop(Bytes);
         const XmlFields f(File, root);
         Map& m = R_.map;
         TakeMapAttributes(f, m);
@@ -620,18 +729,18 @@ private:
         Damaged(File, "Eigenschaft mit einem Wert der Art " + std::string(Value.type_name()));
     }
 
-    static Properties JsonProperties(const std::string& File, const JsonFields& Owner) {
+    Properties JsonProperties(const std::string& File, const JsonFields& Owner) {
         Properties list;
         for (const json& p : Owner.Array("properties")) {
             const JsonFields f(File, p, "Eigenschaft");
             Property property{f.Text("name"), f.Text("type", "string"), ""};
             if (const json* value = f.Member("value")) property.Value = JsonValueText(File, *value, property.Type);
-            list.push_back(std::move(property));
+            list.push_back(Kept(File, std::move(property)));
         }
         return list;
     }
 
-    static Tileset JsonTileset(const std::string& File, const json& Value) {
+    Tileset JsonTileset(const std::string& File, const json& Value) {
         const JsonFields f(File, Value, "Kachelsatz");
         Tileset t = TilesetAttributes(f);
         t.Image = f.Text("image");
@@ -643,6 +752,7 @@ private:
             t.Tiles.push_back(TileImage{i.Num<int>("id"), i.Text("image"), i.Count("imagewidth"),
                                         i.Count("imageheight"), i.Member("type") ? i.Text("type") : i.Text("class"),
                                         JsonProperties(File, i)});
+            HoldTile(File, t.Tiles.back());
         }
         t.Props = JsonProperties(File, f);
         t.BaseDir = DirOf(File);
@@ -659,6 +769,7 @@ private:
     }
 
     std::vector<uint32_t> JsonGids(const std::string& File, const Layer& L, const JsonFields& F) {
+        HoldCells(File, L);
         const LayerData d{File, L.Name, cells_};
         const json* data = F.Member("data");
         if (!data) Damaged(File, "Ebene " + L.Name + " ohne Daten");
@@ -675,12 +786,13 @@ private:
         return gids;
     }
 
-    static Object JsonObject(const std::string& File, const json& Value) {
+    Object JsonObject(const std::string& File, const json& Value) {
         const JsonFields f(File, Value, "Objekt");
         Object o;
         o.Id = f.Num<int>("id", 0);
         o.Name = f.Text("name");
         o.Type = f.Member("type") ? f.Text("type") : f.Text("class");
+        HoldObject(File, o);
         o.X = f.Real("x", 0);
         o.Y = f.Real("y", 0);
         o.Width = f.Real("width", 0);
@@ -702,6 +814,7 @@ private:
                            f.Real("parallaxx", 1), f.Real("parallaxy", 1));
         l.Id = f.Num<int>("id", 0);
         l.Name = f.Text("name");
+        HoldLayer(File, l);
         if (kind == "group") {
             const GroupState inner = Inner(File, l, Group);
             for (const json& c : f.Array("layers")) JsonLayer(File, c, inner);
@@ -716,8 +829,10 @@ private:
         R_.map.Layers.push_back(std::move(l));
     }
 
-    void JsonMap(const std::string& File, const std::string& Bytes) {
+    void JsonMap(const std::string& File, std::string& Bytes) {
+        const Charge document(*this, File, JsonDocumentBytes(Bytes));
         const json doc = JsonDocument(File, Bytes);
+        Drop(Bytes);
         const JsonFields f(File, doc, "Die Karte");
         if (f.Text("type", "map") != "map") Damaged(File, "keine Karte");
         Map& m = R_.map;
@@ -732,7 +847,10 @@ private:
 
     const FileOpener& Open_;
     MapRead& R_;
-    size_t cells_ = 0;
+    size_t cells_ = 0;         // of the map
+    int64_t layer_cells_ = 0;  // of the tile layers read so far
+    size_t held_ = 0;
+    std::map<std::string, size_t> read_sets_;  // the tile sets read, by path: their place in the map
 };
 
 // The whole file, when it can be read and is not too large; else why not.
@@ -924,10 +1042,10 @@ void PrintLayer(TmxPrinter& P, const Map& M, const Layer& L) {
 
 }  // namespace
 
-MapRead Read_Map(const std::string& Path, const std::string& Bytes, const FileOpener& Open) {
+MapRead Read_Map(const std::string& Path, std::string Bytes, const FileOpener& Open) {
     MapRead result;
     try {
-        Reader(Open, result).ReadMap(Path, Bytes);
+        Reader(Open, result).ReadMap(Path, std::move(Bytes));
         result.ok = true;
     } catch (const Refusal& r) {
         result = MapRead{};
@@ -938,13 +1056,13 @@ MapRead Read_Map(const std::string& Path, const std::string& Bytes, const FileOp
 
 MapRead Read_Map_File(const std::string& Path) {
     std::string why;
-    const std::optional<std::string> bytes = FileText(Path, why);
+    std::optional<std::string> bytes = FileText(Path, why);
     if (!bytes) {
         MapRead result;
         result.why = Path + " " + why + ".";
         return result;
     }
-    return Read_Map(Path, *bytes, FileText);
+    return Read_Map(Path, std::move(*bytes), FileText);
 }
 
 std::string Tmx_Text(const Map& M) {

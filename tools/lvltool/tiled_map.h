@@ -99,17 +99,22 @@ struct MapRead {
     std::vector<std::string> notes;  // what was left aside, a line each (e.g. image layers)
 };
 
-// Most bytes of a map or tile set file, and most cells of a map the reader
-// accepts (the level's limit lies far below).
-constexpr size_t MaxFileBytes = 32u << 20;
-constexpr int64_t MaxCells = 1 << 20;
+// What the reader accepts: the bytes of one map or tile set file; the cells
+// of a map (a level's most) and of all its tile layers together; the memory
+// a read may hold at once (the files' texts and parsed documents while they
+// are in use, what the map keeps). Each is checked before the part is read.
+constexpr size_t MaxFileBytes = 16u << 20;
+constexpr int64_t MaxCells = 32767;
+constexpr int64_t MaxLayerCells = 4 << 20;
+constexpr size_t MaxReadBytes = 32u << 20;
 
 // Reads the map in Bytes, named Path (TMX when it starts with '<' after
 // blanks, else JSON). External tile sets are opened through Open, with their
-// paths relative to the directory of the file that names them. Layer data
-// may be CSV or base64 (plain, zlib, gzip, zstd); decompression stops at the
-// layer's size. Entities of XML are never expanded.
-MapRead Read_Map(const std::string& Path, const std::string& Bytes, const FileOpener& Open);
+// paths relative to the directory of the file that names them, each file once
+// however often it is named. Layer data may be CSV or base64 (plain, zlib,
+// gzip, zstd); decompression stops at the layer's size. Entities of XML are
+// never expanded.
+MapRead Read_Map(const std::string& Path, std::string Bytes, const FileOpener& Open);
 // The same for a file on disk; external tile sets from disk too.
 MapRead Read_Map_File(const std::string& Path);
 

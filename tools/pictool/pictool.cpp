@@ -12,6 +12,7 @@
 #include "gfx/png_read.h"
 #include "memory/vmm.h"
 #include "platform/data_dir.h"
+#include "platform/output_set.h"
 #include "platform/platform.h"
 
 namespace {
@@ -238,9 +239,11 @@ int Tiles(const Call& C) {
 int Body(const std::vector<std::string>& Args) {
     std::optional<Call> call = Arguments(Args);
     if (call && call->Size && call->Command != "icon") call.reset();  // --size is the icon's alone
+    VMM_Choose_Dir(false);  // the names on the command line are relative to the current directory
     VMM_Init();
-    VMM_Dir.clear();  // the names on the command line are relative to the current directory
     AFS_Init();
+    if (call && platform::output_is_an_input("pictool", call->Out, {call->In, call->Palette.value_or("")}))
+        return ExitUsage;
     if (call && call->Command == "topng") return ToPng(*call);
     if (call && call->Command == "frompng") return FromPng(*call);
     if (call && call->Command == "tiles") return Tiles(*call);

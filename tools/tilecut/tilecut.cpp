@@ -64,24 +64,21 @@ bool WriteTiles(platform::File& out, TCel cel) {
         const Byte* tile = VMM_Pointer(cel->Image);
         if (!tile || out.write(tile, kTileBytes) != kTileBytes) return false;
     }
-    return out.close();
+    return true;
 }
 
-// The tile set goes to a temporary file that replaces the target only when complete.
-void WriteTileSet(const std::string& target) {
+// The tile set goes to a temporary file that replaces the target only when
+// complete; "" when written, else why not.
+std::string WriteTileSet(const std::string& target) {
     const std::string path = Assign(target);
-    const std::string temp = path + ".tmp";
     TCel cel;
     if (!AGS_New_Cel(cel, kTileSide, kTileSide)) platform::run_error(kHeapOverflow);
-    platform::File out;
-    const bool written = out.create(temp) && WriteTiles(out, cel) && platform::rename_file(temp, path);
+    platform::TemporaryFile out;
+    const bool written = out.create(path) && WriteTiles(out.file(), cel) && out.put_in_place();
     const int error = platform::dos_error_code();
     VMM_FreeMem(cel->Image);
     DisposeCelHeader(cel);
-    if (written) return;
-    out.close();
-    platform::erase_file(temp);
-    platform::run_error(error, target);
+    return written ? "" : platform::run_error_text(error, "");
 }
 
 void NotCut(const std::string& name, const std::string& why) {
@@ -89,16 +86,21 @@ void NotCut(const std::string& name, const std::string& why) {
 }
 
 // Converts the picture `name` found in `dir` (the pattern's directory part);
-// false when it could not be read whole, and then writes nothing.
+// false when it could not be read whole or its tile set not be written, and
+// then writes nothing.
 bool Convert(const std::string& dir, const std::string& name) {
     const std::string picture = dir + name;
-    const std::string why = ShowPicture(picture);
+    const std::string target = dir + TileSetName(name);
+    if (platform::same_file(Assign(picture), Assign(target))) {
+        NotCut(picture, "würde von seinem Kachelsatz überschrieben");
+        return false;
+    }
+    std::string why = ShowPicture(picture);
+    if (why.empty() && !(why = WriteTileSet(target)).empty()) why = "nicht nach " + target + " geschnitten: " + why;
     if (!why.empty()) {
         NotCut(picture, why);
         return false;
     }
-    const std::string target = dir + TileSetName(name);
-    WriteTileSet(target);
     std::printf("%s -> %s\n", picture.c_str(), Assign(target).c_str());
     std::fflush(stdout);
     return true;
