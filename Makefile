@@ -96,10 +96,11 @@ fuzz: deps
 bench: build
 	scripts/bench.sh $(BUILD)
 
-# The game in a browser: the page in build-web/ (index.html, tak_jr.js, .wasm,
-# .data with the data set and the icons drawn natively in build-web-native/, or in
-# the native build WEB_NATIVE names; the service worker and the manifest; brotli and
-# gzip copies), and the Node programs tak_jr_node.js and auftakt_node.js.
+# The game in a browser: the site in build-web/site/, the folder to copy to any web
+# host (index.html, tak_jr.js, .wasm, .data with the data set and the icons drawn
+# natively in build-web-native/, or in the native build WEB_NATIVE names; the service
+# worker and the manifest; brotli and gzip copies), and beside it in build-web/ the
+# Node programs tak_jr_node.js and auftakt_node.js.
 WEB ?= build-web
 WEB_NATIVE ?= build-web-native
 WEB_PORT ?= 8000
@@ -113,7 +114,7 @@ web: deps
 	$(EMENV) cmake --build $(WEB) -j $(JOBS) --target tak_jr tak_jr_node auftakt_node
 
 serve: web
-	scripts/serve.py $(WEB) $(WEB_PORT)
+	scripts/serve.py $(WEB)/site $(WEB_PORT)
 
 # The Node programs against the native ones, and the page in headless chromium.
 webtest: web

@@ -1,6 +1,6 @@
 // The page in headless chromium: the time from loading it to the start menu
 // (LOADS first visits, each in a new browser context, and a warm visit after
-// each), and the CPU time of all the browser's processes while the demo
+// each), the bytes a first visit loads until then, and the CPU time of all the browser's processes while the demo
 // level is played for SECONDS, cursor right held and a jump every second. The
 // game sleeps between frames, so the browser must stay at or below 10 % of one
 // core. The share of each kind of process is shown beside the total. With
@@ -46,11 +46,16 @@ async function main() {
   try {
     // Each first visit in a new browser context (nothing cached), then a warm visit in it.
     const times = {first: [], warm: []};
+    const firstBytes = [];
     for (let i = 0; i < Number(loads); ++i) {
       const context = await browser.createBrowserContext();
       for (const visit of ['first', 'warm']) {
         const {page, startMs} = await open(context, url);
         times[visit].push(startMs);
+        if (visit === 'first') {
+          firstBytes.push(await page.evaluate(() => [...performance.getEntriesByType('navigation'),
+            ...performance.getEntriesByType('resource')].reduce((sum, entry) => sum + entry.transferSize, 0)));
+        }
         // A page with a service worker starts warm from it, once it is active.
         await page.evaluate(() => Promise.race([navigator.serviceWorker.ready,
                                                 new Promise((done) => setTimeout(done, 5000))]));
@@ -58,6 +63,7 @@ async function main() {
       }
       await context.close();
     }
+    console.log(`bytes a first visit loaded until the start menu: ${Math.round(firstBytes[0] / 1024)} KB`);
     for (const [visit, ms] of Object.entries(times)) {
       ms.sort((a, b) => a - b);
       console.log(`page load to the start menu, ${ms.length} ${visit} visits: ${ms.join(', ')} ms ` +

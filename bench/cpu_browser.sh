@@ -5,8 +5,8 @@
 # Usage: bench/cpu_browser.sh [WEB_BUILD_DIR] [SECONDS] [LOADS] [touch]
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-[ -f "${1:-build-web}/tak_jr.wasm" ] || {
-  echo "cpu_browser: no page in ${1:-build-web} (make web) (usage: bench/cpu_browser.sh [WEB_BUILD_DIR] [SECONDS] [LOADS] [touch])" >&2
+[ -f "${1:-build-web}/site/tak_jr.wasm" ] || {
+  echo "cpu_browser: no site in ${1:-build-web}/site (make web) (usage: bench/cpu_browser.sh [WEB_BUILD_DIR] [SECONDS] [LOADS] [touch])" >&2
   exit 2
 }
 WEB=$(cd "${1:-build-web}" && pwd)
@@ -14,4 +14,4 @@ mkdir -p "$WEB/node"
 cp "$SOURCE/tests/web/package.json" "$SOURCE/tests/web/page_driver.mjs" "$SOURCE/bench/cpu_browser.mjs" \
   "$SOURCE/scripts/serve.py" "$WEB/node/"
 [ -d "$WEB/node/node_modules/puppeteer-core" ] || (cd "$WEB/node" && npm install --no-audit --no-fund --silent)
-node "$WEB/node/cpu_browser.mjs" "$WEB" "${2:-20}" "${3:-5}" "${4:-}"
+node "$WEB/node/cpu_browser.mjs" "$WEB/site" "${2:-20}" "${3:-5}" "${4:-}"

@@ -45,7 +45,7 @@ void LoadEntityPictures() {
 
 void BM_Render(benchmark::State& state) {
     for (auto _ : state) {
-        const std::vector<Byte> png = Picture_Png(Render_Level(nullptr, Master), false);
+        const std::vector<Byte> png = Render_Level_Png(nullptr, Master);
         benchmark::DoNotOptimize(png.data());
     }
 }

@@ -1,5 +1,7 @@
 // The window's 8-bit to ARGB conversion of one screen against SDL's own
-// INDEX8 -> ARGB8888 blit of the same screen.
+// INDEX8 -> ARGB8888 blit of the same screen; and the window's picture at
+// 960 x 720 written in one pass against SDL's software renderer stretching
+// the converted screen there.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -58,6 +60,52 @@ void BM_SdlBlitIndex8ToArgb(benchmark::State& state) {
     SDL_FreeSurface(source);
 }
 BENCHMARK(BM_SdlBlitIndex8ToArgb);
+
+constexpr int kWindowWidth = 960, kWindowHeight = 720;
+
+void BM_ScaledScreenToArgb(benchmark::State& state) {
+    const Screen screen;
+    std::vector<uint32_t> window(size_t(kWindowWidth) * kWindowHeight);
+    uint32_t lut[256];
+    for (auto _ : state) {
+        platform::build_argb_lut(screen.palette.data(), lut);
+        platform::screen_to_scaled_argb(screen.pixels.data(), lut, window.data(), kWindowWidth, kWindowWidth,
+                                        kWindowHeight);
+        benchmark::DoNotOptimize(window.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWindowWidth * kWindowHeight * 4);
+}
+BENCHMARK(BM_ScaledScreenToArgb);
+
+// Anchor: the screen converted into a 320 x 200 texture that SDL's software
+// renderer stretches to the window's surface.
+void BM_SdlRendererStretch(benchmark::State& state) {
+    const Screen screen;
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(window);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             platform::kScreenWidth, platform::kScreenHeight);
+    uint32_t lut[256];
+    for (auto _ : state) {
+        platform::build_argb_lut(screen.palette.data(), lut);
+        void* pixels = nullptr;
+        int pitch = 0;
+        SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+        platform::screen_to_argb(screen.pixels.data(), lut, static_cast<uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(texture);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        benchmark::DoNotOptimize(window->pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWindowWidth * kWindowHeight * 4);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(window);
+}
+BENCHMARK(BM_SdlRendererStretch);
 
 }  // namespace
 

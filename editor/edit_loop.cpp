@@ -286,6 +286,7 @@ void Draw_Pointer() {
     const Longint x = Longint(MX) - ScreenMX, y = Longint(MY) - ScreenMY;
     if (x >= 0 && x < platform::kScreenWidth && y >= 0 && y < platform::kScreenHeight)
         PSchirm[y * platform::kScreenWidth + x] = HeFa;
+    platform::pointer_drawn(int(x), int(y));
 }
 
 // The mouse gives motion only: it is taken from the home position and put back there.

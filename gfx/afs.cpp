@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "gfx/cnt.h"
 #include "memory/vmm.h"
@@ -88,8 +91,56 @@ template <typename Header> bool HoldsAllPixels(const Header& h) {
     return int64_t{HeaderPixelCount(h)} >= int64_t{h.dX} * h.dY;
 }
 
+// The bytes a cel's load read from its file, in order, up to where a read
+// failed: read again, they give the load the same data and the same end.
+class RecordedReads {
+public:
+    bool exists = false;
+    bool opened = false;
+    std::string where;  // of a load that failed
+
+    // Reads from File, keeping what arrives.
+    class Recorder {
+    public:
+        Recorder(AssetFile& File, RecordedReads& Into) : file_(File), into_(Into) {}
+        bool read(void* buffer, Word bytes) {
+            if (!file_.read(buffer, bytes)) return false;
+            const auto* b = static_cast<const Byte*>(buffer);
+            into_.bytes_.insert(into_.bytes_.end(), b, b + bytes);
+            return true;
+        }
+
+    private:
+        AssetFile& file_;
+        RecordedReads& into_;
+    };
+
+    // Gives the recorded bytes again; fails where the file's read failed.
+    class Replay {
+    public:
+        explicit Replay(const RecordedReads& From) : from_(From) {}
+        bool read(void* buffer, Word bytes) {
+            if (from_.bytes_.size() - at_ < bytes) return false;
+            std::memcpy(buffer, from_.bytes_.data() + at_, bytes);
+            at_ += bytes;
+            return true;
+        }
+
+    private:
+        const RecordedReads& from_;
+        size_t at_ = 0;
+    };
+
+private:
+    std::vector<Byte> bytes_;
+};
+
+// The cels read while a batch lives, by name.
+int BatchDepth = 0;
+std::map<std::string, RecordedReads> BatchReads;
+
 // Reads the header's pixel count into a new block whose handle goes to Image.
-template <typename Header> bool ReadPixelBlock(AssetFile& file, Header& h) {
+template <typename Header, typename Source> bool ReadPixelBlock(Source& file, Header& h) {
     const Word count = HeaderPixelCount(h);
     if (count == 0 || !VMM_GetMem(h.Image, count)) return false;
     Byte* pixels = VMM_Pointer(h.Image);
@@ -103,7 +154,7 @@ bool ReadPixelsToScreen(AssetFile& file, const TPic& h) {
     return file.read(platform::screen(), fitting) && fitting == count;
 }
 
-bool ReadCel(AssetFile& file, PCel& h) {
+template <typename Source> bool ReadCel(Source& file, PCel& h) {
     Byte header[CelFileHeaderSize];
     Byte future_and_color[kFutureSize + kColorSize];
     if (!file.read(header, sizeof header)) return false;
@@ -124,11 +175,34 @@ bool ReadPic(AssetFile& file, TPic& h) {
     return read && HoldsAllPixels(h) && h.Magic == Pic_Magic;
 }
 
-void ReportFailure(const AssetFile& file, bool exists) {
+void ReportFailure(const std::string& where, bool exists) {
     if (!Afs_Report_Failures) return;
-    const std::string where = file.where();
     if (!Reported.insert(where).second) return;
     std::fprintf(stderr, "Bild %s: %s\n", exists ? "nicht lesbar" : "fehlt", where.c_str());
+}
+
+// The first load of a name in a batch, recorded.
+bool LoadCelRecorded(const std::string& Name, PCel& Handle, RecordedReads& Reads) {
+    AssetFile file(Name);
+    Reads.exists = file.exists();
+    Reads.opened = Reads.exists && file.open();
+    RecordedReads::Recorder recorder(file, Reads);
+    const bool loaded = Reads.opened && ReadCel(recorder, Handle);
+    if (!loaded) Reads.where = file.where();
+    return loaded;
+}
+
+bool LoadCelReplayed(const RecordedReads& Reads, PCel& Handle) {
+    RecordedReads::Replay replay(Reads);
+    return Reads.opened && ReadCel(replay, Handle);
+}
+
+bool LoadCelInBatch(const std::string& Name, PCel& Handle) {
+    const auto [at, first] = BatchReads.try_emplace(Name);
+    RecordedReads& reads = at->second;
+    const bool loaded = first ? LoadCelRecorded(Name, Handle, reads) : LoadCelReplayed(reads, Handle);
+    if (!loaded) ReportFailure(reads.where, reads.exists);
+    return loaded;
 }
 
 }  // namespace
@@ -139,18 +213,25 @@ bool FileExists(const std::string& FileName) {
 }
 
 bool AFS_Load_Cel(const std::string& Name, TCel Handle) {
+    if (BatchDepth > 0) return LoadCelInBatch(Name, *Handle);
     AssetFile file(Name);
     const bool exists = file.exists();
     const bool loaded = exists && file.open() && ReadCel(file, *Handle);
-    if (!loaded) ReportFailure(file, exists);
+    if (!loaded) ReportFailure(file.where(), exists);
     return loaded;
+}
+
+AFS_Cel_Batch::AFS_Cel_Batch() { ++BatchDepth; }
+
+AFS_Cel_Batch::~AFS_Cel_Batch() {
+    if (--BatchDepth == 0) BatchReads.clear();
 }
 
 bool AFS_Load_Pic(const std::string& Name, TPic& Handle) {
     AssetFile file(Name);
     const bool exists = file.exists();
     const bool loaded = exists && file.open() && ReadPic(file, Handle);
-    if (!loaded) ReportFailure(file, exists);
+    if (!loaded) ReportFailure(file.where(), exists);
     return loaded;
 }
 
@@ -175,4 +256,5 @@ void AFS_Init() {
     Afs_Color = TColor{};
     Afs_Future = {};
     Reported.clear();
+    BatchReads.clear();
 }

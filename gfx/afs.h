@@ -17,6 +17,15 @@ extern bool Afs_Report_Failures;
 bool FileExists(const std::string& FileName);
 // Loads into the header Handle points to; allocates its pixel block.
 bool AFS_Load_Cel(const std::string& Name, TCel Handle);
+// While one lives, each cel file is read once: a cel of the same name loaded
+// again gets what the first load read, with the same allocations and results.
+class AFS_Cel_Batch {
+public:
+    AFS_Cel_Batch();
+    ~AFS_Cel_Batch();
+    AFS_Cel_Batch(const AFS_Cel_Batch&) = delete;
+    AFS_Cel_Batch& operator=(const AFS_Cel_Batch&) = delete;
+};
 // Handle.Image = ScreenSegment: pixels into the visible screen; else a new block.
 bool AFS_Load_Pic(const std::string& Name, TPic& Handle);
 // Why the loose picture file Name could not be loaded whole, from what the

@@ -301,9 +301,15 @@ bool Write_Picture_File(const std::string& Name, PictureKind Kind, const Indexed
 }
 
 std::vector<Byte> Picture_Png(const IndexedPicture& Picture, bool TransparentZero) {
+    const auto row = [&](int y) { return Picture.Pixels.data() + size_t(y) * size_t(Picture.Width); };
+    return Picture_Png(row, Picture.Width, Picture.Height, Picture.Palette, TransparentZero);
+}
+
+std::vector<Byte> Picture_Png(const platform::PngRow& Row, Longint Width, Longint Height, const TColor& Palette,
+                              bool TransparentZero) {
     std::vector<Byte> palette(MonPaletteSize);
-    PutPalette(palette, 0, Picture.Palette);
-    return platform::encode_png(Picture.Pixels.data(), Picture.Width, Picture.Height, palette.data(), TransparentZero);
+    PutPalette(palette, 0, Palette);
+    return platform::encode_png(Row, Width, Height, palette.data(), TransparentZero);
 }
 
 bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool TransparentZero) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/atv.h"
+#include "platform/png.h"
 
 // A picture in palette indices with its palette.
 struct IndexedPicture {
@@ -41,6 +42,9 @@ bool Write_Picture_File(const std::string& Name, PictureKind Kind, const Indexed
 
 // An indexed PNG of the picture; with TransparentZero index 0 is transparent.
 std::vector<Byte> Picture_Png(const IndexedPicture& Picture, bool TransparentZero);
+// The same for a Width x Height picture whose rows Row gives top first.
+std::vector<Byte> Picture_Png(const platform::PngRow& Row, Longint Width, Longint Height, const TColor& Palette,
+                              bool TransparentZero);
 // Writes it through a temporary file; false when libpng or the file fails.
 bool Write_Png_File(const std::string& Name, const IndexedPicture& Picture, bool TransparentZero);
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/afs.h"
 #include "gfx/cnt.h"
 #include "level/record_fields.h"
 #include "memory/vmm.h"
@@ -309,6 +310,7 @@ void LinkLayersToPatterns() {
 }
 
 LevelReadResult ReadLevel(const std::string& Name, bool ForEditor) {
+    const AFS_Cel_Batch each_picture_read_once;
     Start_Level(TLevel{});
     if (ForEditor) {
         Level_Da = true;

@@ -31,6 +31,8 @@ public:
     virtual void tone(Word hz) = 0;  // 0 = silence
     // True while the program polls the mouse, false while it waits for characters.
     virtual void capture_mouse(bool on) = 0;
+    // Where the program drew its own pointer (only the page shows it again).
+    virtual void pointer_drawn(int /*x*/, int /*y*/) {}
 };
 
 std::unique_ptr<Backend> make_headless();
@@ -46,6 +48,8 @@ void deliver_mouse_motion(int dx, int dy);
 void deliver_mouse_buttons(int bits);
 // The program waits for a character (it reads one and none is there).
 bool awaiting_character();
+// The program follows work it could lose (an unsaved check is set: the editor runs).
+bool work_followed();
 // A clock reading from a script: what the next call of now() gives.
 void deliver_clock(const DateTime& t);
 

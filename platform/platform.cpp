@@ -395,6 +395,8 @@ bool mouse_reset() {
     return true;
 }
 
+void pointer_drawn(int x, int y) { backend().pointer_drawn(x, y); }
+
 void mouse_read(Integer& x, Integer& y, Integer& buttons) {
     take_input();
     backend().capture_mouse(true);
@@ -536,6 +538,8 @@ void deliver_mouse_buttons(int bits) {
 }
 
 bool awaiting_character() { return machine().open_wait; }
+
+bool work_followed() { return machine().unsaved != nullptr; }
 
 void deliver_clock(const DateTime& t) { machine().clock_readings.push_back(t); }
 

@@ -194,6 +194,9 @@ bool mouse_driver_present();                                // vector set and no
 bool mouse_reset();                                         // function 0: true when a driver answered
 void mouse_read(Integer& x, Integer& y, Integer& buttons);  // function 3
 void mouse_set(Integer x, Integer y);                       // function 4
+// The program drew its own pointer at x, y on the screen (a pixel the page
+// marks for a finger); x, y may lie off the screen.
+void pointer_drawn(int x, int y);
 
 // ---------------------------------------------------------------- timer kit
 

@@ -24,7 +24,7 @@ void no_flush(png_structp) {}
 
 png_byte expand6(Byte v) { return png_byte((v & 63) << 2 | (v & 63) >> 4); }
 
-bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, const Byte* pixels, int width, int height,
+bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, const PngRow& row, int width, int height,
                    const Byte* palette6, bool transparent_zero) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_color colours[256];
@@ -38,7 +38,7 @@ bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, cons
     png_byte transparent = 0;
     if (transparent_zero) png_set_tRNS(png, info, &transparent, 1, nullptr);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, pixels + size_t(y) * size_t(width));
+    for (int y = 0; y < height; ++y) png_write_row(png, row(y));
     png_write_end(png, nullptr);
     return true;
 }
@@ -46,10 +46,15 @@ bool write_indexed(png_structp png, png_infop info, std::vector<Byte>& out, cons
 }  // namespace
 
 std::vector<Byte> encode_png(const Byte* pixels, int width, int height, const Byte* palette6, bool transparent_zero) {
+    const auto row = [&](int y) { return pixels + size_t(y) * size_t(width); };
+    return encode_png(row, width, height, palette6, transparent_zero);
+}
+
+std::vector<Byte> encode_png(const PngRow& row, int width, int height, const Byte* palette6, bool transparent_zero) {
     std::vector<Byte> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info && !write_indexed(png, info, out, pixels, width, height, palette6, transparent_zero)) out.clear();
+    if (info && !write_indexed(png, info, out, row, width, height, palette6, transparent_zero)) out.clear();
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return out;
 }

@@ -10,6 +10,11 @@ namespace platform {
 void build_argb_lut(const Byte* palette6, uint32_t* lut);
 // One 320 x 200 screen to ARGB rows that lie pitch pixels apart.
 void screen_to_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int pitch);
+// One screen scaled to width x height ARGB pixels whose rows lie pitch pixels
+// apart, nearest neighbour as SDL scales: output column x shows source column
+// (step / 2 + x * step) >> 16 with step = (320 << 16) / width, rows alike.
+// Each source row is looked up once; the output rows that repeat it are copies.
+void screen_to_scaled_argb(const Byte* screen, const uint32_t* lut, uint32_t* out, int pitch, int width, int height);
 
 // When a window draws: at most one frame every kFrameInterval ms, a forced one
 // held back until then, and the picture it already shows not again.

@@ -51,7 +51,7 @@ cp -r "$NATIVE/data/." "$REF/"
 (cd "$REF" && "$NATIVE/tak_jr" --headless --script "$SOURCE/tests/scripts/chooser.script" >/dev/null) ||
   fail "the chooser script ended with $?"
 cp "$SOURCE"/tests/web/*.mjs "$SOURCE/scripts/serve.py" "$WEB/node/"
-node "$WEB/node/page_test.mjs" "$WEB" "$REF" "$WORK/out"
+node "$WEB/node/page_test.mjs" "$WEB/site" "$REF" "$WORK/out"
 # The downloaded level in the native game.
 mkdir -p "$WORK/native_play"
 cp -r "$NATIVE/data/." "$WORK/native_play/"

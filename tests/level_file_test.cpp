@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "memory/vmm.h"
+#include "platform/file_faults.h"
 #include "tests/image_files.h"
 #include "tests/level_files.h"
 #include "tests/test_support.h"
@@ -340,6 +342,62 @@ TEST_F(LevelFileTest, EntityPicturesArePlainNamesAndLoadedPerReader) {
         EXPECT_EQ(Held->EditPic != nullptr, c.editor);
         Kill_Level();
     }
+}
+
+// Signs naming one picture: its file is read once per load (the files a load
+// opens and closes are as many for one sign as for 64), yet each sign gets a
+// picture of its own, costing the heap what a single load costs; a picture
+// that cannot be loaded stays nil for every sign that names it.
+TEST_F(LevelFileTest, APictureNamedByManySignsIsReadOncePerLoad) {
+    const std::vector<Byte> pixels = test::pattern_pixels(4, 2);
+    const std::vector<Byte> cel = test::image_file(4, 2, pixels);
+    test::write_file("bonus.cel", cel);
+    test::write_file("kurz.cel", std::vector<Byte>(cel.begin(), cel.end() - 1));
+    TCel single = LoadEntityPic("bonus.cel");
+    const int32_t holding_it = platform::mem_avail();
+    FreeCel(single);
+    const int32_t one_picture = platform::mem_avail() - holding_it;
+
+    struct Loaded {
+        uint32_t file_operations;
+        int32_t heap_used;
+    };
+    const auto load_signs = [](int Count, const std::vector<std::string>& Names) {
+        const LevelFileBuilder b;
+        LevelBytes f = b.header(3, 2);
+        for (int i = 0; i < Count; ++i)
+            for (const std::string& name : Names) f.chunk(b.sign(Integer(i), 0, C_Bonus_Sign, 0, name));
+        test::write_file("demo.lvl", f.bytes);
+        const int32_t before = platform::mem_avail();
+        platform::arm_file_fault(0, platform::FileFault::DiskFull);
+        EXPECT_TRUE(Load("demo.lvl").ok);
+        const Loaded loaded{platform::file_operations_counted(), before - platform::mem_avail()};
+        platform::disarm_file_fault();
+        return loaded;
+    };
+    const std::vector<std::string> names = {"bonus.cel", "kurz.cel", "fehlt.cel"};
+    const Loaded one = load_signs(1, names);
+    Kill_Level();
+    const Loaded unnamed = load_signs(64, {"", "", ""});
+    Kill_Level();
+    const Loaded many = load_signs(64, names);
+    EXPECT_EQ(many.file_operations, one.file_operations);
+    EXPECT_EQ(many.heap_used - unnamed.heap_used, 64 * one_picture);
+
+    std::set<Word> blocks;
+    for (PSign s = Sign_List_Anfang->Next; s != Sign_List_Ende; s = s->Next) {
+        SCOPED_TRACE(s->EditName + " at " + std::to_string(s->pX));
+        if (s->EditName != "bonus.cel") {
+            EXPECT_EQ(s->EditPic, nullptr);
+            continue;
+        }
+        ASSERT_NE(s->EditPic, nullptr);
+        EXPECT_EQ(s->EditPic->dX, 4);
+        EXPECT_TRUE(blocks.insert(s->EditPic->Image).second) << "a block of its own";
+        const Byte* at = VMM_Pointer(s->EditPic->Image);
+        EXPECT_EQ(std::vector<Byte>(at, at + pixels.size()), pixels);
+    }
+    EXPECT_EQ(blocks.size(), 64u);
 }
 
 TEST_F(LevelFileTest, FailedSaveLeavesTheOldFileAndTheLevel) {

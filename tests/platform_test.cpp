@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -541,6 +542,126 @@ TEST_F(Sdl, MouseMovesInScreenPixelsWhilePolled) {
     EXPECT_EQ(y, 105);
     EXPECT_EQ(buttons, 2);
     platform::delay(20);
+    platform::set_video_mode(platform::kModeText);
+}
+
+// A screen whose neighbouring pixels differ in both directions, in 256 colours of their own.
+struct Pattern {
+    std::vector<Byte> screen = std::vector<Byte>(platform::kScreenBytes);
+    std::vector<Byte> palette = std::vector<Byte>(768);
+    uint32_t lut[256] = {};
+    Pattern() {
+        for (int i = 0; i < platform::kScreenBytes; ++i) screen[size_t(i)] = Byte(i % 320 * 7 + i / 320 * 13);
+        for (int c = 0; c < 256; ++c) {
+            palette[size_t(c) * 3] = Byte(c & 63);
+            palette[size_t(c) * 3 + 1] = Byte(c >> 2);
+            palette[size_t(c) * 3 + 2] = Byte(c * 5 & 63);
+        }
+        platform::build_argb_lut(palette.data(), lut);
+    }
+};
+
+// The colours of a 32-bit surface, row after row.
+std::vector<uint32_t> surface_colours(const SDL_Surface& surface) {
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface.pixels) + y * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) colours.push_back(row[x] & 0xFFFFFF);
+    }
+    return colours;
+}
+
+// What SDL's software renderer makes of the screen copied with nearest scaling
+// to Target in a black Width x Height window.
+std::vector<uint32_t> sdl_rendered(const Pattern& pattern, int width, int height, const SDL_Rect& target) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             platform::kScreenWidth, platform::kScreenHeight);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+    platform::screen_to_argb(pattern.screen.data(), pattern.lut, static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(texture);
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+    std::vector<uint32_t> colours = surface_colours(*surface);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return colours;
+}
+
+// "" when the colours are the same, else where they first differ.
+std::string first_difference(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& expected) {
+    if (shown.size() != expected.size()) return "sizes " + std::to_string(shown.size()) + ", " + std::to_string(expected.size());
+    const auto at = std::mismatch(shown.begin(), shown.end(), expected.begin());
+    if (at.first == shown.end()) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "pixel %zu: %06X, not %06X", size_t(at.first - shown.begin()), *at.first, *at.second);
+    return text;
+}
+
+std::vector<uint32_t> scaled(const Pattern& pattern, int width, int height) {
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    platform::screen_to_scaled_argb(pattern.screen.data(), pattern.lut, out.data(), width, width, height);
+    for (uint32_t& colour : out) colour &= 0xFFFFFF;
+    return out;
+}
+
+// Columns and rows are chosen apart, so every width with one row and every
+// height with one column show each size's choice.
+TEST(ScaledScreen, RepeatsTheColumnsAndRowsSdlRepeats) {
+    const Pattern pattern;
+    for (int width = 1; width <= 2600; ++width) {
+        ASSERT_EQ(first_difference(scaled(pattern, width, 1), sdl_rendered(pattern, width, 1, {0, 0, width, 1})), "")
+            << width << " wide";
+    }
+    for (int height = 1; height <= 2200; ++height) {
+        ASSERT_EQ(first_difference(scaled(pattern, 1, height), sdl_rendered(pattern, 1, height, {0, 0, 1, height})), "")
+            << height << " high";
+    }
+}
+
+// The window the backend opened on the dummy driver.
+SDL_Window* open_window() {
+    for (Uint32 id = 1; id < 100; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    return nullptr;
+}
+
+// Without a GPU the window's pixels are the ones SDL's software renderer
+// shows, picture and black bars, at every size, full resolution.
+TEST_F(Sdl, WindowShowsWhatSdlsRendererShows) {
+    const Pattern pattern;
+    platform::set_video_mode(platform::kModeGraphics);  // a 960 x 720 window at scale 3
+    std::copy(pattern.screen.begin(), pattern.screen.end(), platform::screen());
+    platform::set_palette(0, 256, pattern.palette.data());
+    SDL_Window* window = open_window();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int width, height;
+        SDL_Rect picture;
+    } const cases[] = {
+        {960, 720, {0, 0, 960, 720}},      // the window as it opens
+        {1280, 1024, {0, 32, 1280, 960}},  // bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {1366, 768, {171, 0, 1024, 768}},
+        {1001, 500, {167, 0, 666, 500}},
+        {7, 5, {0, 0, 6, 5}},  // smaller than the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SDL_SetWindowSize(window, c.width, c.height);
+        platform::delay(20);  // the new size arrives while the program waits
+        platform::delay(20);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, c.width);
+        EXPECT_EQ(first_difference(surface_colours(*surface), sdl_rendered(pattern, c.width, c.height, c.picture)),
+                  "");
+    }
     platform::set_video_mode(platform::kModeText);
 }
 

@@ -67,17 +67,60 @@ private:
     std::vector<Kept> kept_;
 };
 
-// The window at (x, y) composed into Window and copied into the picture.
-void RenderWindow(Longint x, Longint y, Byte* Window, IndexedPicture& Picture) {
-    std::memset(Window, 0, size_t(platform::kScreenBytes));
-    WindowX = x;
-    WindowY = y;
-    Draw_Layers<WindowColumns, WindowRows>({0, 0, x, y, 1, &GameStyles, DrawEntities});
-    const Longint width = std::min(WindowWidth, Picture.Width - x);
-    const Longint height = std::min(WindowHeight, Picture.Height - y);
-    for (Longint r = 0; r < height; ++r)
-        std::copy_n(Window + r * ScreenWidth, width, &Picture.Pixels[size_t((y + r) * Picture.Width + x)]);
-}
+// The level's picture composed a strip of windows at a time, a strip being as
+// high as a window and as wide as the picture.
+class LevelStrips {
+public:
+    LevelStrips(PEbene Only, const TColor& Palette)
+        : layers_(Only),
+          width_(TileSide * Level->dX),
+          height_(TileSide * Level->dY),
+          strip_(size_t(width_ * WindowHeight)),
+          window_(platform::kScreenBytes),
+          base_(V_Base_Screen) {
+        V_Base_Screen = window_.data();
+        RangeInk = Brightest(Palette, 0);
+    }
+    ~LevelStrips() { V_Base_Screen = base_; }
+    LevelStrips(const LevelStrips&) = delete;
+    LevelStrips& operator=(const LevelStrips&) = delete;
+
+    Longint Width() const { return width_; }
+    Longint Height() const { return height_; }
+
+    // Row y of the picture; the rows of one strip stay valid until a row of another is asked for.
+    const Byte* Row(Longint y) {
+        const Longint top = y - y % WindowHeight;
+        if (top != top_) Compose(top);
+        return &strip_[size_t((y - top) * width_)];
+    }
+
+private:
+    void Compose(Longint top) {
+        top_ = top;
+        const Longint height = std::min(WindowHeight, height_ - top);
+        for (Longint x = 0; x < width_; x += WindowWidth) {
+            ComposeWindow(x, top);
+            const Longint width = std::min(WindowWidth, width_ - x);
+            for (Longint r = 0; r < height; ++r)
+                std::copy_n(&window_[size_t(r * ScreenWidth)], width, &strip_[size_t(r * width_ + x)]);
+        }
+    }
+
+    void ComposeWindow(Longint x, Longint y) {
+        std::memset(window_.data(), 0, window_.size());
+        WindowX = x;
+        WindowY = y;
+        Draw_Layers<WindowColumns, WindowRows>({0, 0, x, y, 1, &GameStyles, DrawEntities});
+    }
+
+    const RenderedLayers layers_;
+    const Longint width_, height_;
+    std::vector<Byte> strip_;
+    std::vector<Byte> window_;
+    Byte* const base_;
+    Longint top_ = -1;
+};
 
 // The view window at the camera, as the game composes it in its scratch
 // screen: 19 x 11 tiles from ViewMargin pixels in.
@@ -113,18 +156,18 @@ IndexedPicture Render_View(Longint Width, const TColor& Palette) {
 }
 
 IndexedPicture Render_Level(PEbene Only, const TColor& Palette) {
+    LevelStrips strips(Only, Palette);
     IndexedPicture picture;
     picture.Palette = Palette;
-    picture.Width = TileSide * Level->dX;
-    picture.Height = TileSide * Level->dY;
-    picture.Pixels.assign(size_t(picture.Width * picture.Height), 0);
-    const RenderedLayers layers(Only);
-    std::vector<Byte> window(platform::kScreenBytes);
-    Byte* const base = V_Base_Screen;
-    V_Base_Screen = window.data();
-    RangeInk = Brightest(Palette, 0);
-    for (Longint y = 0; y < picture.Height; y += WindowHeight)
-        for (Longint x = 0; x < picture.Width; x += WindowWidth) RenderWindow(x, y, window.data(), picture);
-    V_Base_Screen = base;
+    picture.Width = strips.Width();
+    picture.Height = strips.Height();
+    picture.Pixels.resize(size_t(picture.Width * picture.Height));
+    for (Longint y = 0; y < picture.Height; ++y)
+        std::copy_n(strips.Row(y), picture.Width, &picture.Pixels[size_t(y * picture.Width)]);
     return picture;
+}
+
+std::vector<Byte> Render_Level_Png(PEbene Only, const TColor& Palette) {
+    LevelStrips strips(Only, Palette);
+    return Picture_Png([&](int y) { return strips.Row(y); }, strips.Width(), strips.Height(), Palette, false);
 }

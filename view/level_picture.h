@@ -11,9 +11,14 @@
 // palette's brightest colour. The level is left as it was.
 IndexedPicture Render_Level(PEbene Only, const TColor& Palette);
 
+// The same picture as an indexed PNG, encoded while it is composed; empty when
+// the encoder fails.
+std::vector<Byte> Render_Level_Png(PEbene Only, const TColor& Palette);
+
 // The game's view window of the open level at its hero's start (the top left
 // without a hero), the layers composed as the game composes them, parallax
 // included, the entities as Render_Level draws them; Width pixels wide and
 // in the view's proportions, each pixel the view's nearest below its left
 // top corner.
 IndexedPicture Render_View(Longint Width, const TColor& Palette);
+

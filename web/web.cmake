@@ -48,14 +48,14 @@ function(luma_web_programs)
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/files.js" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/platform/web/pad.js"
     ${unread} --preload-file "${LUMA_WEB_DATA}@/data")
-  # The page's own files are made beside the program when it is linked (web/page.py).
+  # The site, the program with the page's own files, is made in site/ when it is linked (web/page.py).
   set_property(TARGET tak_jr APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/files.js"
                "${CMAKE_SOURCE_DIR}/platform/web/pad.js" "${CMAKE_SOURCE_DIR}/web/index.html"
                "${CMAKE_SOURCE_DIR}/web/sw.js" "${CMAKE_SOURCE_DIR}/web/manifest.webmanifest"
                "${CMAKE_SOURCE_DIR}/web/page.py" "${LUMA_WEB_DATA}/demo.lvl" "${LUMA_WEB_DATA}/bau.lvl")
   add_custom_command(TARGET tak_jr POST_BUILD
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/web/page.py" "${CMAKE_SOURCE_DIR}/web" "${CMAKE_BINARY_DIR}"
-            "${LUMA_WEB_ICONS}")
+            "${LUMA_WEB_ICONS}" "${CMAKE_BINARY_DIR}/site")
   add_executable(tak_jr_node "${CMAKE_SOURCE_DIR}/game/tak_jr.cpp")
   target_link_libraries(tak_jr_node PRIVATE tak)
   add_executable(auftakt_node "${CMAKE_SOURCE_DIR}/tools/auftakt/auftakt.cpp")

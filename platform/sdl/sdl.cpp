@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -128,20 +129,29 @@ private:
         if (pacing_.held_due(SDL_GetTicks64())) draw();
     }
 
+    // With a GPU the renderer scales the 320 x 200 texture; where pixels are
+    // made on the CPU the window's surface gets them in one pass (draw_surface).
     void open_window() {
         if (window_) return;
         const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kAspectWidth * scale_, kAspectHeight * scale_, flags);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_) prefer_software_renderer();
-        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        // The window's own surface, not one SDL emulates with a renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (window_ && !drawn_on_cpu_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ && renders_on_cpu(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            drawn_on_cpu_ = true;  // the later windows' choice
+        }
+        if (window_ && !renderer_ && !xrgb_surface()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_) {  // XRGB like a window surface, so a software copy need not convert
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                          kScreenHeight);
         }
-        if (!texture_) {
+        const bool shown = renderer_ ? texture_ != nullptr : window_ && xrgb_surface();
+        if (!shown) {
             std::fprintf(stderr, "Fenster nicht verfügbar: %s\n", SDL_GetError());
             close_window();
             return;
@@ -151,25 +161,17 @@ private:
         draw();
     }
 
-    // A GL renderer that rasterises on the CPU (no GPU driver, or a virtual X server) costs
-    // several times what SDL's software renderer does when it writes straight to the window.
-    // A renderer named by SDL_RENDER_DRIVER is kept.
-    void prefer_software_renderer() {
-        if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !gl_on_cpu(renderer_)) return;
-        SDL_DestroyRenderer(renderer_);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (renderer_) {
-            SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");  // the later windows' choice
-        } else {
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        }
+    // True for SDL's software renderer, and for a GL renderer whose GL_RENDERER
+    // names a software rasteriser unless SDL_RENDER_DRIVER chose it.
+    static bool renders_on_cpu(SDL_Renderer* renderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+        if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+        return !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && SDL_strncmp(info.name, "opengl", 6) == 0 && gl_on_cpu();
     }
 
-    // True for a GL renderer whose GL_RENDERER names a software rasteriser.
-    static bool gl_on_cpu(SDL_Renderer* renderer) {
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+    // True when the current GL context's GL_RENDERER names a software rasteriser.
+    static bool gl_on_cpu() {
         using GetString = const GLubyte*(APIENTRY*)(GLenum);
         const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
         const auto* name = get_string ? reinterpret_cast<const char*>(get_string(GL_RENDERER)) : nullptr;
@@ -178,6 +180,16 @@ private:
             if (SDL_strcasestr(name, rasteriser)) return true;
         }
         return false;
+    }
+
+    // The window's surface when its pixels are 32-bit XRGB, as the pass writes them.
+    SDL_Surface* xrgb_surface() const {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return nullptr;
+        const SDL_PixelFormat& format = *surface->format;
+        const bool xrgb = format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 &&
+                          format.Bmask == 0xFF;
+        return xrgb ? surface : nullptr;
     }
 
     void close_window() {
@@ -201,8 +213,16 @@ private:
     }
 
     void draw() {
-        if (!pacing_.take(screen(), palette(), SDL_GetTicks64()) || !texture_) return;
+        if (!pacing_.take(screen(), palette(), SDL_GetTicks64()) || !window_) return;
         build_argb_lut(palette(), lut_);
+        if (texture_) {
+            draw_texture();
+        } else {
+            draw_surface();
+        }
+    }
+
+    void draw_texture() {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -211,20 +231,35 @@ private:
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
         const SDL_Rect target = letterbox(width, height);
-        fill_bars(width, height, target);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const std::array<SDL_Rect, 4> bars = bars_around(target, width, height);
+        SDL_RenderFillRects(renderer_, bars.data(), int(bars.size()));
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         SDL_RenderPresent(renderer_);
     }
 
-    // Black where the picture does not reach: the output is covered without clearing it all.
-    void fill_bars(int width, int height, const SDL_Rect& picture) {
+    // Every pixel of the window written here, scaled as the renderer would; SDL only shows them.
+    void draw_surface() {
+        SDL_Surface* surface = xrgb_surface();
+        if (!surface) return;
+        const SDL_Rect target = letterbox(surface->w, surface->h);
+        const std::array<SDL_Rect, 4> bars = bars_around(target, surface->w, surface->h);
+        SDL_FillRects(surface, bars.data(), int(bars.size()), SDL_MapRGB(surface->format, 0, 0, 0));
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        auto* corner = static_cast<Uint8*>(surface->pixels) + target.y * surface->pitch + target.x * 4;
+        screen_to_scaled_argb(screen(), lut_, reinterpret_cast<uint32_t*>(corner), surface->pitch / 4, target.w,
+                              target.h);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    // Where the picture does not reach: the output is covered without clearing it all.
+    static std::array<SDL_Rect, 4> bars_around(const SDL_Rect& picture, int width, int height) {
         const int right = picture.x + picture.w, bottom = picture.y + picture.h;
-        const SDL_Rect bars[] = {{0, 0, picture.x, height},
-                                 {right, 0, width - right, height},
-                                 {0, 0, width, picture.y},
-                                 {0, bottom, width, height - bottom}};
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderFillRects(renderer_, bars, 4);
+        return {SDL_Rect{0, 0, picture.x, height},
+                {right, 0, width - right, height},
+                {0, 0, width, picture.y},
+                {0, bottom, width, height - bottom}};
     }
 
     void take_events() {
@@ -403,6 +438,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    bool drawn_on_cpu_ = false;
     uint32_t lut_[256] = {};
     uint64_t start_ = SDL_GetTicks64();
     FramePacing pacing_;

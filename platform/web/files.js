@@ -69,12 +69,27 @@
     captureMouse(on) {
       luma.wantCapture = on;
       document.body.classList.toggle('capture', on);
+      if (on) element('typed').blur();
+      placePointer();
       if (on && document.hasFocus()) lockPointer();
       if (!on && document.pointerLockElement === canvas) document.exitPointerLock();
     },
+    // The play area: the picture, and its keys on a touch screen.
     toggleFullscreen() {
       if (document.fullscreenElement) document.exitFullscreen();
-      else element('stage').requestFullscreen().catch(() => {});
+      else element('play').requestFullscreen().catch(() => {});
+    },
+    // The program follows work it could lose (the editor runs), and whether it is unsaved.
+    editing(on, unsaved) {
+      document.body.classList.toggle('editor', on);
+      luma.unsaved = unsaved;
+    },
+    // Where the program drew its mouse pointer on the screen.
+    pointer(x, y) {
+      if (x === pointerAt.x && y === pointerAt.y) return;
+      pointerAt.x = x;
+      pointerAt.y = y;
+      placePointer();
     },
   };
   window.luma = luma;
@@ -98,18 +113,31 @@
     if (request && request.catch) request.catch(() => {});
   }
 
-  // Browsers start sound only after a gesture: the first key or click.
-  function startAudio() {
-    if (luma.audio || typeof AudioContext === 'undefined') return;
-    luma.audio = new AudioContext();
-    luma.oscillator = luma.audio.createOscillator();
-    luma.oscillator.type = 'square';
-    luma.gain = luma.audio.createGain();
-    luma.gain.gain.value = 0;
-    luma.oscillator.connect(luma.gain).connect(luma.audio.destination);
-    luma.oscillator.start();
+  // Browsers start sound only after a gesture: the first key, tap or click. A pad's
+  // press starts it where the browser allows that; where not, the page says what does.
+  function startAudio(byGesture = true) {
+    if (luma.soundOn || typeof AudioContext === 'undefined') return;
+    if (!luma.audio) {
+      luma.audio = new AudioContext();
+      luma.oscillator = luma.audio.createOscillator();
+      luma.oscillator.type = 'square';
+      luma.gain = luma.audio.createGain();
+      luma.gain.gain.value = 0;
+      luma.oscillator.connect(luma.gain).connect(luma.audio.destination);
+      luma.oscillator.start();
+    }
+    const activated = navigator.userActivation ? navigator.userActivation.hasBeenActive : false;
+    if (!byGesture && !activated && luma.audio.state !== 'running') {
+      if (!luma.soundAsked) say('Der Browser lässt den Ton nicht vom Gamepad aus an: ein Tipp oder eine Taste ' +
+                                'startet ihn.');
+      luma.soundAsked = true;
+      return;
+    }
+    luma.soundOn = true;
+    if (byGesture) luma.audio.resume().catch(() => {});
     luma.tone(luma.hz || 0);
   }
+  luma.startAudio = startAudio;
 
   // ------------------------------------------------------------ keys, mouse
 
@@ -165,16 +193,34 @@
   // ------------------------------------------------------------ layout
 
   // 4:3 in the stage: whole factors of 320 x 240 while one fits, smoothly below that;
-  // on a touch screen all the room.
+  // on a touch screen all the room, or whole factors of the screen's own pixels where
+  // they keep most of it.
+  const WHOLE_SHARE = 0.85;
   function layout() {
     const stage = element('stage');
     const room = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
-    const whole = touchScreen() ? 0 : Math.floor(room / WIDTH);
-    const width = whole >= 1 ? whole * WIDTH : Math.max(room, 1);
+    const pixel = touchScreen() ? 1 / devicePixelRatio : 1;
+    const whole = Math.floor(room / pixel / WIDTH) * WIDTH * pixel;
+    const share = touchScreen() ? WHOLE_SHARE : 0;
+    const width = whole > 0 && whole >= room * share ? whole : Math.max(room, 1);
     canvas.style.width = width + 'px';
     canvas.style.height = width * 3 / 4 + 'px';
+    placePointer();
   }
-  // Again whenever the stage changes size: the window, fullscreen, the console pane.
+
+  // The program's pointer marked for a finger: a ring over the picture where the program
+  // drew it, shown while it polls the mouse.
+  const pointerAt = {x: -1, y: -1};
+  function placePointer() {
+    const mark = element('pointer');
+    const x = pointerAt.x, y = pointerAt.y;
+    mark.hidden = !luma.wantCapture || !touchScreen() || x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT;
+    if (mark.hidden) return;
+    mark.style.left = canvas.offsetLeft + (x + 0.5) * canvas.clientWidth / WIDTH + 'px';
+    mark.style.top = canvas.offsetTop + (y + 0.5) * canvas.clientHeight / HEIGHT + 'px';
+  }
+
+  // Again whenever the stage changes size: the window, turning the phone, fullscreen, the console pane.
   new ResizeObserver(layout).observe(element('stage'));
   layout();
 
@@ -187,6 +233,8 @@
     else keyboard.unlock();
   }
   document.addEventListener('fullscreenchange', lockEscape);
+  document.addEventListener('fullscreenchange', () =>
+    document.body.classList.toggle('fullscreen', !!document.fullscreenElement));
 
   // ------------------------------------------------------------ touch
 
@@ -209,11 +257,12 @@
     layout();
   }
 
-  function holdKey(code, repeat) {
+  // A key held; with ctrl, the letter it types with Ctrl (the editor's Ctrl+Z and Ctrl+Y).
+  function holdKey(code, repeat, ctrl = '') {
     const count = holders.get(code) || 0;
     holders.set(code, count + 1);
     if (count) return;
-    queue({kind: KEY_DOWN, text: code});
+    queue(ctrl ? {kind: KEY_DOWN, text: code, a: ctrl.codePointAt(0), flags: CTRL} : {kind: KEY_DOWN, text: code});
     if (!repeat) return;
     const again = () => {
       queue({kind: KEY_DOWN, text: code, flags: REPEAT});
@@ -244,12 +293,14 @@
     letKeyGo(code);
   }
 
-  // A control's characters (data-text) go before its key.
+  // A control's characters (data-text) go before its key. A key on the screen ends typing
+  // on the phone's keyboard.
   function press(control) {
     control.classList.add('held');
+    typed.blur();
     if (control.dataset.text) queue({kind: TEXT, text: control.dataset.text});
     if (control.dataset.button) holdButton(Number(control.dataset.button), true);
-    else holdKey(control.dataset.code, 'repeat' in control.dataset);
+    else holdKey(control.dataset.code, 'repeat' in control.dataset, control.dataset.ctrl);
   }
 
   function release(control) {
@@ -320,6 +371,12 @@
     canvas.addEventListener(type, dragMouse, {passive: false});
   element('keyboard').addEventListener('touchend', openKeyboard);
   element('keyboard').addEventListener('click', openKeyboard);
+  const leaveFullscreen = (e) => {
+    e.preventDefault();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  };
+  element('leave').addEventListener('touchend', leaveFullscreen);
+  element('leave').addEventListener('click', leaveFullscreen);
   typed.addEventListener('input', takeTyped);
   typed.addEventListener('blur', clearTyped);
   element('typing').addEventListener('submit', (e) => {
@@ -335,9 +392,13 @@
   // The person's files live in USER, saved to IndexedDB as they are written; the
   // packed set stays as shipped. A copy of a shipped file with which the program
   // did not start is held aside (kept in the store, not put in place) until it
-  // is replaced or removed.
+  // is replaced or removed. A visit that cannot have the store to itself (none,
+  // one that does not answer in time, or the game open in another tab) writes
+  // nothing into it.
   const HELD_KEY = 'luma.held';
-  const stored = {db: null, loaded: [], warned: false, held: new Map()};
+  const STORE_WAIT_MS = 2000;
+  const LOG_BOOK = 'logbuch.dat';
+  const stored = {db: null, loaded: [], off: null, held: new Map()};
   let fileSystemReady;
   const fileSystem = new Promise((resolve) => { fileSystemReady = resolve; });
 
@@ -350,6 +411,14 @@
   const overrides = () => ownFiles().filter(isShipped);
   luma.ownFiles = () => [...ownFiles(), ...stored.held.keys()].sort();
   luma.shippedFiles = () => shippedFiles().sort();
+
+  const KEPT_ONLY_TILL_RELOAD = 'was du speicherst, bleibt nur bis zum Neuladen erhalten ("Datei herunterladen" ' +
+                                'sichert es).';
+  const NO_STORE = 'Der Browser bietet keinen dauerhaften Speicher (IndexedDB): ' + KEPT_ONLY_TILL_RELOAD;
+  const STORE_SILENT = 'Der Speicher des Browsers antwortet nicht: deine gespeicherten Dateien fehlen in diesem ' +
+                       'Besuch, und ' + KEPT_ONLY_TILL_RELOAD + ' Neu laden versucht es wieder.';
+  const OTHER_TAB = 'Das Spiel ist schon in einem anderen Tab offen und speichert dort. Hier gilt: ' +
+                    KEPT_ONLY_TILL_RELOAD;
 
   function openStore() {
     return new Promise((resolve, reject) => {
@@ -375,17 +444,53 @@
     });
   }
 
-  function noStorage() {
-    if (stored.warned) return;
-    stored.warned = true;
-    say('Der Browser bietet keinen dauerhaften Speicher (IndexedDB): gespeicherte Dateien gehen ' +
-        'beim Neuladen verloren. "Datei herunterladen" sichert sie.');
+  // True when this tab is the only one running the game (it holds the lock while it
+  // lives); true as well where the browser has no locks.
+  function onlyTab() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise((resolve) => {
+      navigator.locks.request('tak_jr', {ifAvailable: true}, (lock) => {
+        resolve(lock !== null);
+        return lock && new Promise(() => {});
+      }).catch(() => resolve(true));
+    });
   }
 
-  // The names held aside, as remembered across reloads.
+  // The store opened and its files read, or why this visit goes without it (the game
+  // open in another tab: its files are read, never written). What answers after
+  // STORE_WAIT_MS is closed unused.
+  async function openStorage() {
+    let late = false;
+    const opened = (async () => {
+      const alone = await onlyTab();
+      const db = await openStore();
+      const files = await readAll(db);
+      if (late) return db.close();
+      stored.loaded = files;
+      if (!alone) {
+        db.close();
+        return OTHER_TAB;
+      }
+      stored.db = db;
+      return null;
+    })();
+    const waited = new Promise((resolve) => setTimeout(() => {
+      late = true;
+      resolve(STORE_SILENT);
+    }, STORE_WAIT_MS));
+    try {
+      stored.off = await Promise.race([opened, waited]);
+    } catch (error) {
+      stored.off = NO_STORE;
+    }
+  }
+
+  // The names held aside, as remembered across reloads; a visit without the store
+  // remembers its own in the tab alone.
+  const heldLists = () => [localStorage, sessionStorage];
   function heldNames() {
     try {
-      return JSON.parse(localStorage.getItem(HELD_KEY) || '[]');
+      return heldLists().flatMap((list) => JSON.parse(list.getItem(HELD_KEY) || '[]'));
     } catch (error) {
       return [];
     }
@@ -393,9 +498,9 @@
 
   function rememberHeld(names = [...stored.held.keys()]) {
     try {
-      localStorage.setItem(HELD_KEY, JSON.stringify(names));
+      (stored.off ? sessionStorage : localStorage).setItem(HELD_KEY, JSON.stringify(names));
     } catch (error) {
-      // Without localStorage the held copies come back at the next start.
+      // Without web storage the held copies come back at the next start.
     }
   }
 
@@ -416,7 +521,10 @@
     unhold(name);
     listFiles();
     if (/^shot\d+\.png$/.test(name)) offerScreenshot(name);
-    if (!stored.db) return noStorage();
+    if (!stored.db) {
+      luma.unkept = luma.unkept || name !== LOG_BOOK;
+      return;
+    }
     const bytes = FS.readFile(USER + '/' + name);
     try {
       const write = stored.db.transaction(STORE, 'readwrite');
@@ -473,13 +581,7 @@
     ENV.LUMA_DATA = SHIPPED;
     ENV.XDG_DATA_HOME = USER_HOME;
     addRunDependency('luma-store');
-    openStore()
-      .then((db) => readAll(db).then((files) => {
-        stored.db = db;
-        stored.loaded = files;
-      }))
-      .catch(noStorage)
-      .finally(() => removeRunDependency('luma-store'));
+    openStorage().then(() => removeRunDependency('luma-store'));
   });
 
   // The files saved in earlier visits, in the person's directory; a held copy stays aside.
@@ -492,6 +594,7 @@
     }
     stored.loaded = [];
     rememberHeld();
+    if (stored.off) say(stored.off);
     if (stored.held.size) {
       say('Mit deinen Dateien ' + [...stored.held.keys()].join(', ') + ' startete das Programm nicht: es ' +
           'nimmt die mitgelieferten. Deine bleiben gespeichert; "Zurücksetzen" löscht sie, "Datei ' +
@@ -677,9 +780,10 @@
     focusGame();
   });
 
-  // Leaving the page while the editor holds unsaved changes asks first.
+  // Leaving the page while the editor holds unsaved changes, or with files saved in a
+  // visit without the store, asks first.
   addEventListener('beforeunload', (e) => {
-    if (!luma.unsaved) return;
+    if (!luma.unsaved && !luma.unkept) return;
     e.preventDefault();
     e.returnValue = '';
   });
@@ -692,6 +796,7 @@
     const suspects = code !== 0 && !luma.touched ? overrides() : [];
     if (suspects.length) {
       rememberHeld([...stored.held.keys(), ...suspects]);
+      luma.unkept = false;  // nothing the person did
       location.reload();
       return;
     }

@@ -1,7 +1,9 @@
 // The page's gamepads (linked after files.js): the Gamepad API polled once a
-// frame while a pad is plugged in; every change of a standard-mapping pad's
+// frame while a pad is plugged in, and once at the start for a pad the browser
+// announced before the program ran; every change of a standard-mapping pad's
 // buttons and left stick goes to the program as an event, which maps it as
-// the window maps its controllers (platform/pad.h).
+// the window maps its controllers (platform/pad.h). A pad's first press starts
+// the sound. The page names the pads that come and go (index.html).
 (function () {
   // Event kinds as web.cpp takes them.
   const PAD_PLUGGED = 7, PAD_BUTTON = 8, PAD_AXIS = 9, PAD_GONE = 10;
@@ -20,7 +22,9 @@
     const now = {buttons: pad.buttons.map((b) => b.pressed),
                  axes: pad.axes.slice(0, STICK_AXES).map((v) => Math.round(v * STICK_FULL))};
     now.buttons.forEach((down, i) => {
-      if (down !== !!before.buttons[i]) luma.queue({kind: PAD_BUTTON, a: pad.index, b: i, flags: down ? 1 : 0});
+      if (down === !!before.buttons[i]) return;
+      if (down) luma.startAudio(false);
+      luma.queue({kind: PAD_BUTTON, a: pad.index, b: i, flags: down ? 1 : 0});
     });
     now.axes.forEach((value, i) => {
       if (value !== (before.axes[i] || 0)) luma.queue({kind: PAD_AXIS, a: pad.index, b: i, flags: value});
@@ -50,4 +54,5 @@
   }
   addEventListener('gamepadconnected', plugged);
   addEventListener('gamepaddisconnected', plugged);
+  plugged();
 })();

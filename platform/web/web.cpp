@@ -35,7 +35,8 @@ EM_JS(int, web_take_event, (int* fields, char* code, int code_size), {
     return e.kind;
 });
 EM_JS(int, web_events_waiting, (), { return Module.luma.events.length; });
-EM_JS(void, web_set_unsaved, (int on), { Module.luma.unsaved = !!on; });
+EM_JS(void, web_set_work, (int followed, int unsaved), { Module.luma.editing(!!followed, !!unsaved); });
+EM_JS(void, web_pointer, (int x, int y), { Module.luma.pointer(x, y); });
 EM_ASYNC_JS(void, web_wait_for_event, (unsigned ms), { await Module.luma.nextEvent(ms); });
 // clang-format on
 
@@ -110,7 +111,7 @@ public:
     }
 
     bool wait_for_input(uint64_t deadline) override {
-        tell_unsaved();
+        tell_work();
         uint64_t end = std::min(ticks() + kInputWait, deadline);
         if (const std::optional<uint64_t> repeat = pads_.next_repeat()) end = std::min(end, *repeat);
         for (uint64_t t = ticks(); web_events_waiting() == 0 && t < end; t = ticks()) {
@@ -122,7 +123,7 @@ public:
     }
 
     void wait_until(uint64_t deadline, bool take_input) override {
-        tell_unsaved();
+        tell_work();
         for (uint64_t t = ticks(); t < deadline; t = ticks()) {
             sleep(pacing_.until_held(deadline - t, now()));
             show_pending_frame();
@@ -140,18 +141,22 @@ public:
         web_capture_mouse(on);
     }
 
+    void pointer_drawn(int x, int y) override { web_pointer(x, y); }
+
 private:
     static uint64_t now() { return uint64_t(web_now()); }
 
     // Gives the page its turn; a wait of 0 still lets its events in.
     static void sleep(uint64_t ms) { emscripten_sleep(unsigned(ms)); }
 
-    // The page asks before it is left while the program holds unsaved work.
-    void tell_unsaved() {
-        const bool now = unsaved_work();
-        if (now == unsaved_) return;
-        unsaved_ = now;
-        web_set_unsaved(now);
+    // The page shows the editor's keys while it runs, and asks before it is left
+    // while the program holds unsaved work.
+    void tell_work() {
+        const bool followed = work_followed(), unsaved = unsaved_work();
+        if (followed == followed_ && unsaved == unsaved_) return;
+        followed_ = followed;
+        unsaved_ = unsaved;
+        web_set_work(followed, unsaved);
     }
 
     void show_pending_frame() {
@@ -258,6 +263,7 @@ private:
     FramePacing pacing_;
     PadKeys pads_{pad_key, deliver_chars, KeyRepeat{}};
     bool captured_ = false;
+    bool followed_ = false;
     bool unsaved_ = false;
 };
 

@@ -25,10 +25,13 @@ function answering(page) {
   return {seen, answer: (...a) => answers.push(...a)};
 }
 
-async function openAnswering(context, url) {
+async function openAnswering(context, url, prepare = async () => {}) {
   let dialogs;
-  const {page} = await open(context, url, async (p) => { dialogs = answering(p); });
-  return {page, dialogs};
+  const {page, startMs} = await open(context, url, async (p) => {
+    dialogs = answering(p);
+    await prepare(p);
+  });
+  return {page, dialogs, startMs};
 }
 
 function fixture(outDir, name, bytes) {
@@ -202,8 +205,94 @@ async function editorWork(context, url, outDir, step) {
   await page.close();
 }
 
+// The names in the page's IndexedDB store, read past the program.
+const storedNames = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const request = indexedDB.open('luma', 1);
+  request.onsuccess = () => {
+    const keys = request.result.transaction('files').objectStore('files').getAllKeys();
+    keys.onsuccess = () => resolve(keys.result.sort());
+    keys.onerror = () => reject(keys.error);
+  };
+  request.onerror = () => reject(request.error);
+}));
+
+// F12, and the name of the screenshot it wrote.
+async function screenshot(page) {
+  const before = await page.evaluate(() => luma.files().filter((n) => n.startsWith('shot')).length);
+  await page.keyboard.press('F12');
+  await waitFor(page, (n) => luma.files().filter((f) => f.startsWith('shot')).length > n, 'F12', 5000, before);
+  return page.evaluate(() => luma.files().filter((n) => n.startsWith('shot')).pop());
+}
+
+// A visit whose storage answers only after 4 s: the program starts after about 2 s without
+// the person's files and says so; its screenshots, one before the late answer and one after
+// it, go nowhere, and leaving asks. The next visit has the files kept before, and no more.
+async function storageSilent(context, url, outDir, step) {
+  let {page} = await open(context, url);
+  await upload(page, fixture(outDir, 'eins.lvl', 'eins'));
+  await waitFor(page, () => luma.ownFiles().includes('eins.lvl'), 'eins.lvl loaded');
+  const kept = await storedNames(page);
+  await page.close();
+
+  const late = await openAnswering(context, url, (p) => p.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function (...args) {
+      const request = {};
+      setTimeout(() => {
+        const real = open.apply(indexedDB, args);
+        for (const type of ['upgradeneeded', 'success', 'error']) {
+          real.addEventListener(type, () => {
+            request.result = real.result;
+            if (type === 'error') request.error = real.error;
+            window.answered = true;
+            if (request['on' + type]) request['on' + type]();
+          });
+        }
+      }, 4000);
+      return request;
+    };
+  }));
+  page = late.page;
+  const note = await message(page);
+  if (!note.includes('antwortet nicht') || (await ownFiles(page)).length) fail('without storage: ' + note);
+  step(`storage silent: the start menu after ${late.startMs} ms, "${note}"`);
+  await screenshot(page);
+  await waitFor(page, () => window.answered, 'the late answer', 10000);
+  await screenshot(page);
+  await page.evaluate(() => location.reload()).catch(() => {});
+  for (let i = 0; i < 50 && !late.dialogs.seen.length; ++i) await sleep(100);
+  if (!late.dialogs.seen.some((d) => d.type === 'beforeunload')) fail('leaving with screenshots kept nowhere did not ask');
+  await page.close();
+
+  ({page} = await open(context, url));
+  const after = await storedNames(page);
+  if (after.join() !== kept.join() || (await page.evaluate(() => new TextDecoder().decode(luma.file('eins.lvl')))) !== 'eins')
+    fail(`the visit without storage changed it: ${kept.join(' ')} before, ${after.join(' ')} after`);
+  step('the visit without storage wrote nothing into it, not even after its late answer, and leaving it asked');
+  await page.close();
+}
+
+// Two tabs of the game: the second is told the game is open in the first and keeps a file
+// loaded there out of the store, while the first goes on storing its own.
+async function twoTabs(context, url, outDir, step) {
+  const {page: first} = await open(context, url);
+  const {page: second} = await open(context, url);
+  const note = await message(second);
+  if (!note.includes('anderen Tab')) fail('the second tab says "' + note + '"');
+  await upload(second, fixture(outDir, 'zwei.lvl', 'zwei'));
+  await waitFor(second, () => luma.ownFiles().includes('zwei.lvl'), 'zwei.lvl loaded in the second tab');
+  const shot = await screenshot(first);
+  for (let i = 0; i < 50 && !(await storedNames(first)).includes(shot); ++i) await sleep(100);
+  const names = await storedNames(first);
+  if (!names.includes(shot) || names.includes('zwei.lvl'))
+    fail(`the store holds ${names.join(' ')} after zwei.lvl in the second tab and ${shot} in the first`);
+  step(`the second tab was told "${note}"; its zwei.lvl stayed out of the store, the first tab's ${shot} went in`);
+  await second.close();
+  await first.close();
+}
+
 export async function keepFiles(browser, url, outDir, step) {
-  for (const run of [brokenShipped, uploadsAndRemoval, focusAfterList, editorWork]) {
+  for (const run of [storageSilent, twoTabs, brokenShipped, uploadsAndRemoval, focusAfterList, editorWork]) {
     const context = await browser.createBrowserContext();
     try {
       await run(context, url, outDir, step);

@@ -2,21 +2,29 @@
 // standard-mapping pads the test plugs in and out and presses.
 import {fail, open, sleep, waitFor} from './page_driver.mjs';
 
+const message = (page) => page.evaluate(() => document.getElementById('message').textContent);
+
 // Button indices of the standard mapping.
 const A = 0, Y = 3, START = 9, DOWN = 13;
 
-// In the page: pads[i] a plugged-in pad's pressed buttons and axes.
-function installPads() {
+// In the page: pads[i] a plugged-in pad's pressed buttons and axes; with before, pad 0 is
+// plugged in already, as one the browser knew before the page loaded.
+function installPads(before) {
   window.pads = [null, null, null, null];
-  navigator.getGamepads = () => pads.map((pad, index) => pad && {
-    index, id: 'stand-in', connected: true, mapping: 'standard', timestamp: performance.now(),
+  const gamepad = (pad, index) => pad && {
+    index, id: 'stand-in (STANDARD GAMEPAD)', connected: true, mapping: 'standard', timestamp: performance.now(),
     buttons: pad.buttons.map((pressed) => ({pressed, touched: pressed, value: pressed ? 1 : 0})),
     axes: pad.axes.slice(),
-  });
-  window.plug = (index, on) => {
-    pads[index] = on ? {buttons: Array(17).fill(false), axes: [0, 0, 0, 0]} : null;
-    dispatchEvent(new Event(on ? 'gamepadconnected' : 'gamepaddisconnected'));
   };
+  navigator.getGamepads = () => pads.map(gamepad);
+  const unplugged = () => ({buttons: Array(17).fill(false), axes: [0, 0, 0, 0]});
+  window.plug = (index, on) => {
+    const event = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
+    event.gamepad = gamepad(pads[index] || unplugged(), index);
+    pads[index] = on ? unplugged() : null;
+    dispatchEvent(event);
+  };
+  if (before) pads[0] = unplugged();
 }
 
 const plug = (page, pad, on) => page.evaluate((p, o) => plug(p, o), pad, on);
@@ -36,7 +44,7 @@ async function holdButton(page, pad, index, ms) {
 // stick left, A to jump, Start to leave. f12Shows compares a moment's screenshot.
 export async function padGame(browser, url, f12Shows, step) {
   const {page} = await open(browser, url);
-  await page.evaluate(installPads);
+  await page.evaluate(installPads, false);
   await sleep(500);
   const levels = await page.evaluate(() => luma.files().filter((n) => n.endsWith('.lvl')));
   if (!levels.includes('stand.lvl')) fail('no stand.lvl for the pad to play: ' + levels.join(' '));
@@ -75,4 +83,29 @@ export async function padGame(browser, url, f12Shows, step) {
   await f12Shows(page, 'back.png');
   step('the pad chose stand.lvl with Y, walked, jumped and left as the keyboard did');
   await page.close();
+}
+
+// A pad the browser knew before the page loaded (no event comes for it): the page names it
+// before the program runs, and its first press moves the menu and starts the sound.
+export async function padBeforeLoad(browser, url, step) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (error) => fail('page error: ' + error.message));
+  await page.evaluateOnNewDocument(installPads, true);
+  await page.goto(url, {waitUntil: 'domcontentloaded'});
+  const early = await message(page);
+  if (early !== 'Gamepad: stand-in') fail('while loading the page says "' + early + '", not "Gamepad: stand-in"');
+  await waitFor(page, () => window.luma && luma.frames > 0, 'the first frame');
+  await sleep(500);
+  await page.evaluate(() => { window.kept = luma.screen(); });
+  if (await page.evaluate(() => !!luma.soundOn)) fail('the sound ran before anything was pressed');
+  await button(page, 0, DOWN, true);
+  await waitFor(page, () => luma.screen().some((v, i) => v !== kept[i]), 'the menu to follow the pad\'s Down', 5000);
+  await button(page, 0, DOWN, false);
+  if (!(await page.evaluate(() => luma.soundOn))) fail('the pad\'s first press did not start the sound');
+  await plug(page, 0, false);
+  const gone = await message(page);
+  if (gone !== 'Gamepad getrennt: stand-in') fail('after the pad was plugged out the page says "' + gone + '"');
+  step('a pad known before the page loaded was named at once, moved the menu and started the sound');
+  await context.close();
 }

@@ -11,11 +11,12 @@
 // Usage: node page_test.mjs PAGE_DIR REFERENCE_DIR OUT_DIR
 // REFERENCE_DIR holds the native run's menu.png, game.png, back.png, chooser.png, stand.lvl
 // and stand.script.
+import {execFileSync} from 'node:child_process';
 import {cpSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {editLevel, fail, frames, hold, keys, open, serve, sleep, start, testLevel, typeText, waitFor} from './page_driver.mjs';
 import {keepFiles} from './page_keep.mjs';
-import {padGame} from './page_pad.mjs';
+import {padBeforeLoad, padGame} from './page_pad.mjs';
 
 const [pageDir, referenceDir, outDir] = process.argv.slice(2);
 const step = (text) => console.log('page_test: ' + text);
@@ -186,8 +187,8 @@ async function pageControls(browser, url) {
   await waitFor(page, () => luma.audio.state === 'suspended', 'the sound device to rest while silent');
   step('a menu move clicks the speaker (a 1000 Hz square wave), which rests afterwards');
 
-  const steps = [['button', () => page.click('#fullscreen'), 'stage'], ['F11', () => page.keyboard.press('F11'), null],
-                 ['F11', () => page.keyboard.press('F11'), 'stage'], ['F11', () => page.keyboard.press('F11'), null]];
+  const steps = [['button', () => page.click('#fullscreen'), 'play'], ['F11', () => page.keyboard.press('F11'), null],
+                 ['F11', () => page.keyboard.press('F11'), 'play'], ['F11', () => page.keyboard.press('F11'), null]];
   for (const [what, act, expected] of steps) {
     await act();
     await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, `${what} to give ${expected}`,
@@ -221,7 +222,7 @@ async function escapeLocked(browser, url) {
     const keyboard = {lock: (keys) => (locks.push(keys.join(' ')), Promise.resolve()), unlock: () => locks.push('unlock')};
     Object.defineProperty(navigator, 'keyboard', {value: keyboard});
   });
-  for (const [act, expected] of [[() => page.click('#fullscreen'), 'stage'], [() => page.keyboard.press('F11'), null]]) {
+  for (const [act, expected] of [[() => page.click('#fullscreen'), 'play'], [() => page.keyboard.press('F11'), null]]) {
     await act();
     await waitFor(page, (id) => ((document.fullscreenElement || {}).id || null) === id, 'fullscreen ' + expected,
                   5000, expected);
@@ -259,38 +260,58 @@ async function storageFaults(browser, url) {
 
 // ------------------------------------------------------------ touch screen
 
-const UPRIGHT = {mobile: true, width: 390, height: 844, deviceScaleFactor: 3,
-                 screenOrientation: {type: 'portraitPrimary', angle: 0}};
-const LYING = {...UPRIGHT, width: 844, height: 390, screenOrientation: {type: 'landscapePrimary', angle: 90}};
+const phone = (width, height) => ({mobile: true, width, height, deviceScaleFactor: 3, screenOrientation:
+  width < height ? {type: 'portraitPrimary', angle: 0} : {type: 'landscapePrimary', angle: 90}});
+const UPRIGHT = phone(390, 844);
+const LYING = phone(844, 390);
+const SMALL_LYING = phone(568, 320);
 
-// The page's boxes: the view, the picture, the two groups of controls and every control shown.
+// The page's boxes: the view, the picture and its stage, the two groups of keys, every key
+// shown, the bar's controls, and how wide the page is.
 const touchBoxes = (page) => page.evaluate(() => {
   const box = (e) => e.getBoundingClientRect().toJSON();
   const of = (id) => box(document.getElementById(id));
-  return {view: {right: innerWidth, bottom: innerHeight}, canvas: of('screen'), cross: of('cross'), keys: of('keys'),
-          controls: [...document.querySelectorAll('.touch-only button')].filter((e) => e.getClientRects().length)
-              .map(box)};
+  const shown = (selector) => [...document.querySelectorAll(selector)].filter((e) => e.getClientRects().length);
+  return {view: {right: innerWidth, bottom: innerHeight}, canvas: of('screen'), stage: of('stage'), cross: of('cross'),
+          keys: of('keys'), controls: shown('.touch-only button').map(box), bar: shown('#bar button, #bar select').map(box),
+          pageWidth: document.documentElement.scrollWidth};
 });
 
-// Upright the controls lie below the picture, lying beside it; everything in view, every
-// control thumb-sized, the picture at 4:3 and upright as wide as the phone.
+const upright = (b) => b.cross.top >= b.canvas.bottom && b.keys.top >= b.canvas.bottom;
+const lying = (b) => b.cross.right <= b.canvas.left && b.keys.left >= b.canvas.right;
+
+// The keys placed as placed(boxes) says, all in view and thumb-sized; nothing sticking out
+// sideways; the bar's controls thumb-sized; the picture at 4:3 and as large as its stage
+// allows (a whole factor of the screen's pixels may leave a little of it).
+async function touchFits(page, what, placed) {
+  const b = await touchBoxes(page);
+  const inside = (c) => c.left >= 0 && c.top >= 0 && c.right <= b.view.right + 0.5 && c.bottom <= b.view.bottom + 0.5;
+  const room = Math.min(b.stage.width, b.stage.height * 4 / 3);
+  if (!placed(b) || ![b.canvas, ...b.controls].every(inside) || b.pageWidth > b.view.right ||
+      [...b.controls, ...b.bar].some((c) => c.width < 44 || c.height < 44) ||
+      Math.abs(b.canvas.width * 3 - b.canvas.height * 4) > 1 || b.canvas.width < room * 0.85 - 1)
+    fail(`${what}: the picture or the controls are misplaced: ${JSON.stringify(b)}`);
+  return b;
+}
+
+// Upright the keys lie below the picture, lying beside it, on small phones too and after
+// a turn; upright on a phone the picture is as wide as the phone.
 async function touchLayout(page, session) {
-  const inside = (b, view) => b.left >= 0 && b.top >= 0 && b.right <= view.right && b.bottom <= view.bottom;
   const cases = [
-    ['upright', UPRIGHT, (b) => b.cross.top >= b.canvas.bottom && b.keys.top >= b.canvas.bottom &&
-                                b.canvas.width === b.view.right],
-    ['lying', LYING, (b) => b.cross.right <= b.canvas.left && b.keys.left >= b.canvas.right],
+    ['390 x 844', UPRIGHT, (b) => upright(b) && b.canvas.width === b.view.right],
+    ['844 x 390', LYING, lying],
+    ['568 x 320', SMALL_LYING, lying],
+    ['360 x 640', phone(360, 640), upright],
+    ['360 x 640 turned', phone(640, 360), lying],
   ];
   for (const [name, metrics, placed] of cases) {
     await session.send('Emulation.setDeviceMetricsOverride', metrics);
     await sleep(300);
-    const b = await touchBoxes(page);
-    if (!placed(b) || ![b.canvas, ...b.controls].every((c) => inside(c, b.view)) ||
-        b.controls.some((c) => c.width < 44 || c.height < 44) || Math.abs(b.canvas.width * 3 - b.canvas.height * 4) > 1)
-      fail(`${name}: the picture or the controls are misplaced: ${JSON.stringify(b)}`);
+    await touchFits(page, name, placed);
   }
   await session.send('Emulation.setDeviceMetricsOverride', UPRIGHT);
-  step('on a phone the controls lie below the picture upright and beside it lying, all in view and thumb-sized');
+  step(`on a phone at ${cases.map((c) => c[0]).join(', ')} the keys lie below the picture upright and beside it ` +
+       'lying, all in view and thumb-sized, the picture as large as fits');
 }
 
 // Fingers on the on-screen controls: down(id, selector) puts finger id on the control's
@@ -327,11 +348,11 @@ const control = (code) => `.touch-only [data-code="${code}"]:not([data-text])`;
 
 // A phone's tab (upright, a touch screen) on the page in the browser context, with its
 // fingers; the key presses and releases it queues (not the repeats) noted in keyEvents.
-async function openPhone(context, url) {
+async function openPhone(context, url, metrics = UPRIGHT) {
   let session;
   const {page} = await open(context, url, async (page) => {
     session = await page.createCDPSession();
-    await session.send('Emulation.setDeviceMetricsOverride', UPRIGHT);
+    await session.send('Emulation.setDeviceMetricsOverride', metrics);
     await session.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
   });
   await page.evaluate(() => {
@@ -355,6 +376,7 @@ async function touchPlay(browser, url) {
   let {page, session, touch} = await openPhone(context, url);
   if (!(await page.evaluate(() => document.body.classList.contains('touch')))) fail('no touch controls on a phone');
   await touchLayout(page, session);
+  await touchFullscreen(page, touch);
   await (await page.$('#upload')).uploadFile(join(referenceDir, 'stand.lvl'));
   await waitFor(page, () => luma.files().includes('stand.lvl'), 'stand.lvl loaded');
   await f12Shows(page, 'menu.png');
@@ -407,8 +429,92 @@ async function touchPlay(browser, url) {
   if (!differs(still, walked) || !differs(walked, await screen())) fail('the game did not react to the fingers');
   step('demo.lvl chosen after "*.lvl", walked right and jumped with two fingers at once');
   await page.close();
-  await touchDrag(await openPhone(context, url));
+  const phoneTab = await openPhone(context, url);
+  await touchDrag(phoneTab);
+  await phoneTab.page.close();
+  await touchEditor(context, url);
   await context.close();
+}
+
+// "Vollbild" on a phone puts the play area into fullscreen, the picture with its keys, and
+// the key it adds there leaves it.
+async function touchFullscreen(page, touch) {
+  await page.click('#fullscreen');
+  await waitFor(page, () => (document.fullscreenElement || {}).id === 'play', 'the play area in fullscreen', 5000);
+  await sleep(300);
+  await touchFits(page, 'in fullscreen', upright);
+  await touch.tap('#leave');
+  await waitFor(page, () => !document.fullscreenElement && !document.getElementById('leave').getClientRects().length,
+                'the key on the screen to leave fullscreen', 5000);
+  step('"Vollbild" on a phone showed the picture with its keys, and the key on the screen left it');
+}
+
+// The editor by touch alone on a small phone lying: its keys shown only there; bau.lvl named
+// on the phone's keyboard, which closes at Enter on the screen; a cell painted, taken back
+// and painted again with the undo and redo keys; the level saved through the menu key, and
+// there after a reload.
+async function touchEditor(context, url) {
+  const {page, touch} = await openPhone(context, url, SMALL_LYING);
+  const shownKeys = () => page.$$eval('#keys button', (keys) =>
+    keys.filter((k) => k.getClientRects().length).map((k) => k.textContent).join(' '));
+  const inMenu = await shownKeys();
+  await sleep(500);
+  await touch.tap(control('ArrowDown'), 3);
+  await touch.tap(control('Enter'));
+  await waitFor(page, () => document.body.classList.contains('editor'), 'the editor\'s keys', 5000);
+  const inEditor = await shownKeys();
+  if (inMenu.includes('Menü') || !inEditor.includes('Menü') || inEditor.includes('Sprung'))
+    fail(`the keys in the start menu: ${inMenu}; in the editor: ${inEditor}`);
+  await touchFits(page, 'the editor at 568 x 320', lying);
+
+  await touch.tap(control('ArrowDown'));
+  await touch.tap(control('Enter'));
+  await sleep(300);
+  await touch.tap('#keyboard');
+  await waitFor(page, () => document.activeElement === document.getElementById('typed'), 'the phone\'s keyboard');
+  await page.keyboard.type('bau.lvl', {delay: 30});
+  await touch.tap(control('Enter'));
+  if (await page.evaluate(() => document.activeElement === document.getElementById('typed')))
+    fail('the phone\'s keyboard stayed open after Enter on the screen');
+  await sleep(1000);
+  const shipped = await page.evaluate(() => Array.from(luma.file('bau.lvl')));
+  await touch.tap(control('ArrowDown'), 3);
+  await touch.tap(control('Enter'));
+  await sleep(500);
+  await touch.tap(control('ArrowDown'), 6);
+  await touch.tap(control('ArrowRight'), 2);
+  await sleep(500);
+  const keep = (name) => page.evaluate((n) => { (window.kept ||= {})[n] = luma.screen(); }, name);
+  const shows = (name, what) =>
+    waitFor(page, (n) => luma.screen().every((v, i) => v === kept[n][i]), what, 10000, name);
+  await keep('unpainted');
+  await touch.tap(control('Enter'));
+  await waitFor(page, () => luma.screen().some((v, i) => v !== kept.unpainted[i]), 'the painted cell', 10000);
+  await sleep(500);
+  await keep('painted');
+  await touch.tap('[data-ctrl="z"]');
+  await shows('unpainted', 'the undo key to take the cell back');
+  await touch.tap('[data-ctrl="y"]');
+  await shows('painted', 'the redo key to paint it again');
+
+  await touch.tap('[data-code="Space"]');
+  await sleep(300);
+  await touch.tap(control('ArrowUp'));
+  await touch.tap(control('Enter'));
+  await sleep(500);
+  await touch.tap(control('ArrowDown'), 2);
+  await touch.tap(control('Enter'));
+  await sleep(300);
+  await touch.tap(control('Enter'));
+  await waitFor(page, () => luma.ownFiles().includes('bau.lvl'), 'bau.lvl saved', 10000);
+  const saved = await page.evaluate(() => Array.from(luma.file('bau.lvl')));
+  if (saved.join() === shipped.join()) fail('the saved bau.lvl is the shipped one');
+  await page.goto(page.url());
+  await waitFor(page, () => window.luma && luma.frames > 0, 'the first frame after a reload');
+  if ((await page.evaluate(() => Array.from(luma.file('bau.lvl')))).join() !== saved.join())
+    fail('the painted bau.lvl is gone after a reload');
+  step('at 568 x 320 the editor by touch: its keys shown there alone, a cell painted, undone, redone and saved');
+  await page.close();
 }
 
 // In the editor's creature mode on demo.lvl a finger dragged 60 page pixels right over the
@@ -432,6 +538,11 @@ async function touchDrag({page, session}) {
     return Array.from(luma.screen());
   });
   const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+  const mark = () => page.$eval('#pointer', (e) => {
+    const r = e.getBoundingClientRect();
+    return e.getClientRects().length ? r.left + r.width / 2 : null;
+  });
+  const markBefore = await mark();
   const y = box.top + box.height / 2;
   await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{id: 7, x: box.left + 100, y}]});
   for (const x of [120, 140, 160])
@@ -441,7 +552,12 @@ async function touchDrag({page, session}) {
   await waitFor(page, (b) => luma.screen().some((v, i) => v !== b[i]), 'the pointer to move', 5000, before);
   const moved = await page.evaluate(() => moved);
   if (moved !== expected) fail(`a drag of 60 page pixels moved the mouse by ${moved}, not ${expected}`);
-  step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels`);
+  await sleep(200);
+  const markAfter = await mark();
+  const pixel = box.width / 320;
+  if (markBefore === null || markAfter === null || Math.abs(markAfter - markBefore - moved * pixel) > pixel)
+    fail(`the page's pointer mark went from ${markBefore} to ${markAfter}, not ${moved} screen pixels right`);
+  step(`in the creature mode a finger's drag moved the mouse ${moved} screen pixels, the page's pointer mark with it`);
 
   const drag = '#keys [data-button="1"]';
   const shown = () => page.$eval(drag, (e) => e.getBoundingClientRect().height > 0);
@@ -560,9 +676,7 @@ const keptFiles = (page) => waitFor(page, async () => {
 async function offlineAndInstallable(browser) {
   const copy = join(outDir, 'page_copy');
   rmSync(copy, {recursive: true, force: true});
-  const pageFile = /^(index\.html|sw\.js|tak_jr\.(js|wasm|data)|manifest\.webmanifest|favicon\.ico)(\.br|\.gz)?$|^icons$/;
-  for (const name of readdirSync(pageDir).filter((n) => pageFile.test(n)))
-    cpSync(join(pageDir, name), join(copy, name), {recursive: true});
+  cpSync(pageDir, copy, {recursive: true});
   const {server, url} = await serve(copy);
   try {
     // In the browser's own context: Chromium installs nothing from an incognito one.
@@ -608,8 +722,33 @@ async function offlineAndInstallable(browser) {
   }
 }
 
-// Chromium's own screenshot of the start menu shows the picture: each screen pixel's
-// middle in the captured picture has its colour on the screen.
+// How many of the screen's pixels a PNG of the page (base64) does not show: each screen
+// pixel's middle in the picture's box (where the canvas lies in the PNG; the whole PNG when
+// none is given) has its colour on the screen.
+const wrongPixels = (page, png, box = null) => page.evaluate(async (png, box) => {
+  const image = new Image();
+  image.src = 'data:image/png;base64,' + png;
+  await image.decode();
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0);
+  const rgba = context.getImageData(0, 0, image.width, image.height).data;
+  const {left, top, width, height} = box || {left: 0, top: 0, width: image.width, height: image.height};
+  const screen = luma.screen(), palette = luma.palette();
+  const widen = (v) => (v << 2) | (v >> 4);
+  let count = 0;
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const at = (Math.floor(top + (y + 0.5) * height / 200) * image.width + Math.floor(left + (x + 0.5) * width / 320)) * 4;
+      const c = screen[y * 320 + x] * 3;
+      if ([0, 1, 2].some((i) => Math.abs(rgba[at + i] - widen(palette[c + i])) > 8)) ++count;
+    }
+  }
+  return count;
+}, png, box);
+
+// Chromium's own screenshot of the start menu shows the picture, through the DevTools
+// protocol and from the command line on a fresh profile (whose storage never answers).
 async function screenshotShows(browser, url) {
   const {page} = await open(browser, url);
   await sleep(500);
@@ -617,35 +756,53 @@ async function screenshotShows(browser, url) {
   const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
   const {data} = await session.send('Page.captureScreenshot',
     {format: 'png', clip: {x: box.left, y: box.top, width: box.width, height: box.height, scale: 1}});
-  const wrong = await page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + png;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const rgba = context.getImageData(0, 0, image.width, image.height).data;
-    const screen = luma.screen(), palette = luma.palette();
-    const widen = (v) => (v << 2) | (v >> 4);
-    let count = 0;
-    for (let y = 0; y < 200; ++y) {
-      for (let x = 0; x < 320; ++x) {
-        const at = (Math.floor((y + 0.5) * image.height / 200) * image.width + Math.floor((x + 0.5) * image.width / 320)) * 4;
-        const c = screen[y * 320 + x] * 3;
-        if ([0, 1, 2].some((i) => Math.abs(rgba[at + i] - widen(palette[c + i])) > 8)) ++count;
-      }
-    }
-    return count;
-  }, data);
+  const wrong = await wrongPixels(page, data);
   if (wrong > 320) {
     writeFileSync(join(outDir, 'page_capture.png'), Buffer.from(data, 'base64'));
     fail(`Chromium's screenshot differs from the screen in ${wrong} pixels (page_capture.png)`);
   }
   step(`Chromium's own screenshot shows the start menu (${wrong} pixels off)`);
   await page.close();
+
+  const [width, height] = [800, 600];
+  const shot = join(outDir, 'page_headless.png'), profile = join(outDir, 'headless_profile');
+  rmSync(profile, {recursive: true, force: true});
+  const started = Date.now();
+  execFileSync(process.env.CHROMIUM || '/usr/bin/chromium',
+               ['--headless', '--no-sandbox', '--hide-scrollbars', `--user-data-dir=${profile}`,
+                `--window-size=${width},${height}`, '--virtual-time-budget=20000', `--screenshot=${shot}`, url],
+               {stdio: 'ignore', timeout: 120000});
+  const seconds = ((Date.now() - started) / 1000).toFixed(1);
+  // The same start in a tab of that size whose storage never answers either: the same layout.
+  const context = await browser.createBrowserContext();
+  const {page: same} = await open(context, url, async (p) => {
+    await p.setViewport({width, height});
+    await p.evaluateOnNewDocument(() => { IDBFactory.prototype.open = () => ({}); });
+  });
+  await sleep(500);
+  const where = await same.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+  const off = await wrongPixels(same, readFileSync(shot).toString('base64'), where);
+  if (off > 320) fail(`chromium --headless --screenshot differs from the start menu in ${off} pixels (page_headless.png)`);
+  step(`chromium --headless --screenshot shows the start menu (${off} pixels off, ${seconds} s)`);
+  await context.close();
+}
+
+// The site's folder holds the site alone: each file is one the service worker keeps, or a
+// compressed copy of one, and each of those is there.
+function siteAlone() {
+  const files = (dir, prefix = '') => readdirSync(dir, {withFileTypes: true}).flatMap((e) =>
+    e.isDirectory() ? files(join(dir, e.name), prefix + e.name + '/') : [prefix + e.name]);
+  const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8');
+  const site = new Set(['sw.js', ...JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1]).filter((n) => n !== './')]);
+  const found = files(pageDir);
+  const stray = found.filter((name) => !site.has(name.replace(/\.(br|gz)$/, '')));
+  const missing = [...site].filter((name) => !found.includes(name));
+  if (stray.length || missing.length) fail(`the site's folder: ${stray.join(' ')} too many, ${missing.join(' ')} missing`);
+  step(`the site's folder holds the site alone: ${found.length} files`);
 }
 
 async function main() {
+  siteAlone();
   const {browser, url, close} = await start(pageDir);
   try {
     let {page, startMs} = await open(browser, url);
@@ -704,6 +861,7 @@ async function main() {
     await upload(page);
     await page.close();
     await padGame(browser, url, f12Shows, step);
+    await padBeforeLoad(browser, url, step);
     await escapeLocked(browser, url);
     await pageControls(browser, url);
     await germanUndo(browser, url);

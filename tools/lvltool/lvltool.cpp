@@ -324,9 +324,11 @@ int Render(const Call& Call) {
         return Failed("Level " + Call.In + " hat keine Ebene " + Call.Option + ".");
     }
     ListMissingTileSets(only);
-    const IndexedPicture picture = Render_Level(only, *palette);
+    const std::vector<Byte> png = Render_Level_Png(only, *palette);
     Kill_Level();
-    return WritePng(out, Call.Out, picture);
+    if (png.empty() || !platform::write_whole_file(out, png.data(), png.size()))
+        return Failed(Call.Out + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+    return 0;
 }
 
 // The game's view at the hero's start, SIZE pixels wide; the pictures beside
