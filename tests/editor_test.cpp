@@ -454,6 +454,10 @@ TEST_F(EditorLevel, CopiesOfEndedEditorsAreOfferedNewestFirstEachOnce) {
         }
         fs::last_write_time(c.file, now - std::chrono::minutes(c.minutes_ago));
     }
+    // A copy of a file elsewhere is offered too when the editor opens none;
+    // kept as a rescue file, it leaves no owner file behind.
+    const std::string elsewhere = (fs::current_path() / "woanders/neu.lvl").string();
+    test::write_file("tak-edit-2.wdd", std::vector<Byte>(elsewhere.begin(), elsewhere.end()));
     // neu.lvl: "NEIN"; the damaged one: its box; alt.lvl: "JA"; then waiting
     // 30 s in the main menu after a change.
     Script("key Space\n" + Nein + "\nkey Space\nkey Space\nkey Space\nkey Space\n" + Ja + "\n" +
