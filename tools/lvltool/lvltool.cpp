@@ -269,10 +269,15 @@ std::optional<long> Number(const std::string& Text) {
     return value;
 }
 
+// 0 when Written, else the failure of the file Name as given.
+int Wrote(bool Written, const std::string& Name) {
+    if (Written) return 0;
+    return Failed(Name + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+}
+
 // The picture to Path (Name as given); 0, or the failure.
 int WritePng(const std::string& Path, const std::string& Name, const IndexedPicture& Picture) {
-    if (Write_Png_File(Path, Picture, false)) return 0;
-    return Failed(Name + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
+    return Wrote(Write_Png_File(Path, Picture, false), Name);
 }
 
 PEbene LayerNamed(const std::string& Name) {
@@ -326,9 +331,7 @@ int Render(const Call& Call) {
     ListMissingTileSets(only);
     const std::vector<Byte> png = Render_Level_Png(only, *palette);
     Kill_Level();
-    if (png.empty() || !platform::write_whole_file(out, png.data(), png.size()))
-        return Failed(Call.Out + " nicht geschrieben: " + platform::run_error_text(platform::dos_error_code(), "") + ".");
-    return 0;
+    return Wrote(!png.empty() && platform::write_whole_file(out, png.data(), png.size()), Call.Out);
 }
 
 // The game's view at the hero's start, SIZE pixels wide; the pictures beside
