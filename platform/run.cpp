@@ -90,6 +90,9 @@ std::vector<std::string> whole_paths(const ProgramInfo& info, std::vector<std::s
 // with file arguments takes one file and each of its options once.
 std::optional<std::string> wrong_count(const ProgramInfo& info, const std::vector<std::string>& args) {
     const int count = int(args.size());
+    if (info.file_args)
+        for (const std::string& arg : args)
+            if (is_option(arg) && !is_own_option(info, arg)) return arg + ": Optionen stehen vor der Datei";
     if (count < info.min_args) return std::string("Argument fehlt");
     if (info.max_args != kAnyCount && count > info.max_args) return std::string("zu viele Argumente");
     if (!info.file_args) return std::nullopt;

@@ -31,6 +31,7 @@ TEST(Programs, RefuseWrongCallsAndNameMissingFiles) {
         {"tak_jr", "a.lvl b.lvl", 2, "tak_jr: nur eine Datei\nAufruf: tak_jr"},
         {"tak_jr", "--editor --editor", 2, "tak_jr: --editor doppelt\n"},
         {"tak_jr", "--editor a.lvl b.lvl", 2, "tak_jr: zu viele Argumente\n"},
+        {"tak_jr", "a.lvl --headless", 2, "tak_jr: --headless: Optionen stehen vor der Datei\n"},
         {"auftakt", "-x", 2, "auftakt: unbekannte Option -x\n"},
         {"auftakt", "fall.mon", 2, "auftakt: zu viele Argumente\n"},
         {"tilecut", "", 2, "tilecut: Argument fehlt\nTILECUT Name (Joker sind erlaubt)\n"},
