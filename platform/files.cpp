@@ -594,8 +594,7 @@ std::optional<std::string> read_whole_file(const std::string& path, size_t max_b
 
 bool can_replace(const std::string& path) {
     const std::string folder = fs::path(path).parent_path().string();
-    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return false;
-    return access(path.c_str(), F_OK) != 0 || access(path.c_str(), W_OK) == 0;
+    return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 && !write_protected(path);
 }
 
 bool make_directory(const std::string& path) {

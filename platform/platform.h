@@ -379,7 +379,7 @@ bool write_protected(const std::string& path);
 // nullopt and why not ("ist mit N Bytes zu groß", or why_not_readable).
 std::optional<std::string> read_whole_file(const std::string& path, size_t max_bytes, std::string& why);
 // A save could replace path (write_whole_file): its folder takes new files
-// and path, when there, may be written.
+// and path is not write_protected.
 bool can_replace(const std::string& path);
 bool make_directory(const std::string& path);
 // A new directory only this user may enter, named by pattern with its
